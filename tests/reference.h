@@ -1,0 +1,74 @@
+// Deliberately naive versions of the operations, to check the fast ones against.
+
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace reference {
+
+// The 28 letters as raw UTF-8 bytes, in table order; written out independently of the
+// library's own table so that a mistake in one is not copied into the other.
+inline const std::vector<std::pair<std::string, std::string>> &czechTable()
+{
+    static const std::vector<std::pair<std::string, std::string>> table{
+        {"\xC4\x9B", "e"}, {"\xC5\xA1", "s"}, {"\xC4\x8D", "c"}, {"\xC5\x99", "r"},
+        {"\xC5\xBE", "z"}, {"\xC3\xBD", "y"}, {"\xC3\xA1", "a"}, {"\xC3\xAD", "i"},
+        {"\xC3\xA9", "e"}, {"\xC3\xBA", "u"}, {"\xC5\xAF", "u"}, {"\xC5\x88", "n"},
+        {"\xC5\xA5", "t"}, {"\xC4\x8F", "d"}, {"\xC4\x9A", "E"}, {"\xC5\xA0", "S"},
+        {"\xC4\x8C", "C"}, {"\xC5\x98", "R"}, {"\xC5\xBD", "Z"}, {"\xC3\x9D", "Y"},
+        {"\xC3\x81", "A"}, {"\xC3\x8D", "I"}, {"\xC3\x89", "E"}, {"\xC3\x9A", "U"},
+        {"\xC5\xAE", "U"}, {"\xC5\x87", "N"}, {"\xC5\xA4", "T"}, {"\xC4\x8E", "D"},
+    };
+    return table;
+}
+
+// One replace-all pass per table row, in table order, each pass searching on after the text
+// it has just put in.
+inline std::string removeCzechCharacters(std::string_view line)
+{
+    std::string text(line);
+    for (const auto &[pattern, replacement] : czechTable()) {
+        for (std::size_t pos = text.find(pattern); pos != std::string::npos;
+             pos = text.find(pattern, pos + replacement.size())) {
+            text.replace(pos, pattern.size(), replacement);
+        }
+    }
+    return text;
+}
+
+inline std::string removeLineBreaks(const std::vector<std::string> &lines, std::string_view mode)
+{
+    std::string result;
+    for (const std::string &line : lines) {
+        if (mode == "Znaky odřádkování smazat")
+            result += line;
+        if (mode == "Znaky odřádkování nahradit mezerou")
+            result += line + " ";
+    }
+    return result;
+}
+
+inline bool containsTableLetter(std::string_view text)
+{
+    for (const auto &entry : czechTable()) {
+        if (text.find(entry.first) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+inline std::size_t countTableLetters(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const auto &entry : czechTable()) {
+        for (std::size_t pos = text.find(entry.first); pos != std::string_view::npos;
+             pos = text.find(entry.first, pos + 2))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace reference

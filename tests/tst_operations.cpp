@@ -1,0 +1,331 @@
+#include "line_splitter.h"
+#include "reference.h"
+#include "text_operations.h"
+
+#include <QByteArrayList>
+#include <QTest>
+
+#include <random>
+
+using namespace cistic;
+
+namespace {
+
+std::string toStd(const QByteArray &bytes)
+{
+    return bytes.toStdString();
+}
+
+// QCOMPARE shows the bytes of a QByteArray on failure, not those of a std::string.
+QByteArray bytes(const std::string &text)
+{
+    return QByteArray::fromStdString(text);
+}
+
+std::vector<std::string> toLines(const QByteArrayList &list)
+{
+    std::vector<std::string> lines;
+    for (const QByteArray &line : list)
+        lines.push_back(toStd(line));
+    return lines;
+}
+
+QByteArrayList toList(const std::vector<std::string> &lines)
+{
+    QByteArrayList list;
+    for (const std::string &line : lines)
+        list.append(bytes(line));
+    return list;
+}
+
+const QByteArray deleteMode = QByteArray::fromStdString(std::string(kDeleteMode));
+const QByteArray spaceMode = QByteArray::fromStdString(std::string(kSpaceMode));
+
+// Random text made of what real input mixes: ASCII, table letters, other Latin letters with
+// diacritics, combining marks, line-break look-alikes and raw bytes that are not valid UTF-8.
+std::string randomText(std::mt19937 &rng, std::size_t maxLength)
+{
+    static const std::vector<std::string> pieces{
+        "a", "Z", " ", "\t", "0", ".", std::string(1, '\0'),
+        "\xC4\x9B", "\xC5\xA1", "\xC4\x8D", "\xC5\x99", "\xC5\xBE", "\xC3\xBD", "\xC3\xA1",
+        "\xC3\xAD", "\xC3\xA9", "\xC3\xBA", "\xC5\xAF", "\xC5\x88", "\xC5\xA5", "\xC4\x8F",
+        "\xC4\x9A", "\xC5\xA0", "\xC4\x8C", "\xC5\x98", "\xC5\xBD", "\xC3\x9D", "\xC3\x81",
+        "\xC3\x8D", "\xC3\x89", "\xC3\x9A", "\xC5\xAE", "\xC5\x87", "\xC5\xA4", "\xC4\x8E",
+        "\xC3\xB3", "\xC3\x93", "\xC3\xA4", "\xC4\xBE", "\xC5\x82", // ó Ó ä ľ ł
+        "\xCC\x8C", "\xCC\x81",                                     // combining caron, acute
+        "\xC2\xA0", "\xF0\x9F\x98\x80",                             // no-break space, emoji
+        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80", "\xE2",         // separators, truncated
+    };
+    std::uniform_int_distribution<std::size_t> length(0, maxLength);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> rawByte(0x80, 0xFF);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::string text;
+    for (std::size_t n = length(rng); n > 0; --n) {
+        if (kind(rng) == 0)
+            text += static_cast<char>(rawByte(rng));
+        else
+            text += pieces[piece(rng)];
+    }
+    return text;
+}
+
+// Collects what a LineSplitter reports into a line list, as SplitLines does.
+struct CollectingSink
+{
+    std::vector<std::string> lines;
+    bool atLineStart = true;
+
+    void text(std::string_view bytes)
+    {
+        if (atLineStart)
+            lines.emplace_back();
+        atLineStart = false;
+        lines.back() += bytes;
+    }
+    void lineEnd()
+    {
+        if (atLineStart)
+            lines.emplace_back();
+        atLineStart = true;
+    }
+};
+
+} // namespace
+
+class TestOperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void removeLineBreaks_data();
+    void removeLineBreaks();
+    void removeLineBreaksIntoAppends();
+    void removeLineBreaksMatchesReference();
+
+    void removeCzechCharacters_data();
+    void removeCzechCharacters();
+    void removeCzechCharactersIntoAppends();
+    void removeCzechCharactersMatchesReference();
+
+    void splitLines_data();
+    void splitLines();
+    void lineSplitterAcrossChunks();
+};
+
+void TestOperations::removeLineBreaks_data()
+{
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArrayList abc{"a", "b", "c"};
+    QTest::newRow("delete joins directly") << abc << deleteMode << QByteArray("abc");
+    QTest::newRow("space follows every line") << abc << spaceMode << QByteArray("a b c ");
+    QTest::newRow("own trailing space kept")
+        << QByteArrayList{"a ", "b"} << spaceMode << QByteArray("a  b ");
+    QTest::newRow("tabs and spaces kept")
+        << QByteArrayList{"\t a \t", " b"} << deleteMode << QByteArray("\t a \t b");
+    QTest::newRow("empty line, delete")
+        << QByteArrayList{"a", "", "b"} << deleteMode << QByteArray("ab");
+    QTest::newRow("empty line, space")
+        << QByteArrayList{"a", "", "b"} << spaceMode << QByteArray("a  b ");
+    QTest::newRow("only empty lines, space")
+        << QByteArrayList{"", ""} << spaceMode << QByteArray("  ");
+    QTest::newRow("no lines, delete") << QByteArrayList{} << deleteMode << QByteArray();
+    QTest::newRow("no lines, space") << QByteArrayList{} << spaceMode << QByteArray();
+    QTest::newRow("single line, delete") << QByteArrayList{"x"} << deleteMode << QByteArray("x");
+    QTest::newRow("single line, space") << QByteArrayList{"x"} << spaceMode << QByteArray("x ");
+    QTest::newRow("Czech letters untouched")
+        << QByteArrayList{"Žluť", "kůň"} << spaceMode << QByteArray("Žluť kůň ");
+    QTest::newRow("NUL and invalid bytes kept")
+        << QByteArrayList{QByteArray("a\0b", 3), "\xC4\xFF"} << deleteMode
+        << QByteArray("a\0b\xC4\xFF", 5);
+
+    // Only the two exact literals are modes; anything else yields nothing.
+    const QByteArrayList text{"a", "b"};
+    QTest::newRow("small first letter")
+        << text << QByteArray("znaky odřádkování smazat") << QByteArray();
+    QTest::newRow("delete mode, trailing space") << text << deleteMode + ' ' << QByteArray();
+    QTest::newRow("space mode, trailing space") << text << spaceMode + ' ' << QByteArray();
+    QTest::newRow("space mode, leading space") << text << ' ' + spaceMode << QByteArray();
+    QTest::newRow("capitals") << text << deleteMode.toUpper() << QByteArray();
+    // "Znaky odřádkování smazat" with ř and á decomposed (NFD) looks the same but is not.
+    QTest::newRow("decomposed letters")
+        << text << QByteArray("Znaky odr\xCC\x8C\x61\xCC\x81\x64kova\xCC\x81ni\xCC\x81 smazat")
+        << QByteArray();
+    QTest::newRow("empty mode") << text << QByteArray() << QByteArray();
+    QTest::newRow("mode without diacritics")
+        << text << QByteArray("Znaky odradkovani smazat") << QByteArray();
+}
+
+void TestOperations::removeLineBreaks()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QByteArray, mode);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(bytes(RemoveLineBreaks(toLines(lines), toStd(mode))), expected);
+}
+
+void TestOperations::removeLineBreaksIntoAppends()
+{
+    std::string out = "kept|";
+    RemoveLineBreaksInto({"a", "b"}, kSpaceMode, out);
+    QCOMPARE(bytes(out), QByteArray("kept|a b "));
+    RemoveLineBreaksInto({"c"}, "no such mode", out);
+    QCOMPARE(bytes(out), QByteArray("kept|a b "));
+}
+
+void TestOperations::removeLineBreaksMatchesReference()
+{
+    std::mt19937 rng(20261215);
+    const std::string modes[] = {std::string(kDeleteMode), std::string(kSpaceMode),
+                                 std::string(kSpaceMode.substr(1)), ""};
+    std::uniform_int_distribution<int> lineCount(0, 12);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::string> lines(static_cast<std::size_t>(lineCount(rng)));
+        for (std::string &line : lines)
+            line = randomText(rng, 10);
+        const std::string &mode = modes[static_cast<std::size_t>(round) % std::size(modes)];
+        QCOMPARE(bytes(RemoveLineBreaks(lines, mode)),
+                 bytes(reference::removeLineBreaks(lines, mode)));
+    }
+}
+
+void TestOperations::removeCzechCharacters_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("pangram, ó stays") << QByteArray("Příliš žluťoučký kůň úpěl ďábelské ódy")
+                                     << QByteArray("Prilis zlutoucky kun upel dabelske ódy");
+    QTest::newRow("capitals") << QByteArray("ŽLUŤOUČKÝ KŮŇ") << QByteArray("ZLUTOUCKY KUN");
+    QTest::newRow("all 14 small") << QByteArray("ěščřžýáíéúůňťď")
+                                  << QByteArray("escrzyaieuuntd");
+    QTest::newRow("all 14 capital") << QByteArray("ĚŠČŘŽÝÁÍÉÚŮŇŤĎ")
+                                    << QByteArray("ESCRZYAIEUUNTD");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("no table letter") << QByteArray("Hello, world! 123")
+                                     << QByteArray("Hello, world! 123");
+    QTest::newRow("letters not in the table")
+        << QByteArray("óÓäöüôľĺŕłÄÖÜÔĽĹŔŁàèìòùâêîûç") << QByteArray("óÓäöüôľĺŕłÄÖÜÔĽĹŔŁàèìòùâêîûç");
+    QTest::newRow("combining caron after e") << QByteArray("e\xCC\x8C") << QByteArray("e\xCC\x8C");
+    QTest::newRow("combining mark after a table letter")
+        << QByteArray("\xC4\x9B\xCC\x81") << QByteArray("e\xCC\x81");
+    QTest::newRow("no-break space") << QByteArray("v\xC2\xA0lese") << QByteArray("v\xC2\xA0lese");
+    QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80\xC5\xA1")
+                                         << QByteArray("\xF0\x9F\x98\x80s");
+    QTest::newRow("NUL bytes") << QByteArray("\0\xC5\xA1\0", 4) << QByteArray("\0s\0", 3);
+    QTest::newRow("lone lead byte at the end") << QByteArray("ab\xC4") << QByteArray("ab\xC4");
+    QTest::newRow("lone lead byte alone") << QByteArray("\xC5") << QByteArray("\xC5");
+    QTest::newRow("lead before a letter") << QByteArray("\xC5\xC4\x8D") << QByteArray("\xC5" "c");
+    QTest::newRow("lead before ASCII") << QByteArray("\xC3" "a") << QByteArray("\xC3" "a");
+    QTest::newRow("lone continuation bytes")
+        << QByteArray("\xA1\x9B\x8D") << QByteArray("\xA1\x9B\x8D");
+    QTest::newRow("overlong-looking lead") << QByteArray("\xC2\xA1\xC6\xA1")
+                                           << QByteArray("\xC2\xA1\xC6\xA1");
+    QTest::newRow("continuation after a letter") << QByteArray("\xC5\xA1\xA1")
+                                                 << QByteArray("s\xA1");
+    QTest::newRow("letter straddling a 32-byte block")
+        << QByteArray(31, 'x') + "\xC5\xA1" + QByteArray(40, 'y')
+        << QByteArray(31, 'x') + "s" + QByteArray(40, 'y');
+    QTest::newRow("letter at the end of a long ASCII run")
+        << QByteArray(64, 'x') + "\xC4\x8E" << QByteArray(64, 'x') + "D";
+}
+
+void TestOperations::removeCzechCharacters()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(bytes(RemoveCzechCharacters(toStd(input))), expected);
+}
+
+void TestOperations::removeCzechCharactersIntoAppends()
+{
+    std::string out = "kůň|";
+    RemoveCzechCharactersInto("kůň", out);
+    QCOMPARE(bytes(out), QByteArray("kůň|kun"));
+}
+
+// Compares with the literal 28-pass replacement on random lines of every length up to a few
+// blocks, so that both the block skipping and the byte loop meet every kind of byte.
+void TestOperations::removeCzechCharactersMatchesReference()
+{
+    std::mt19937 rng(15122026);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string line = randomText(rng, round % 2 == 0 ? 12 : 120);
+        const std::string result = RemoveCzechCharacters(line);
+        QCOMPARE(bytes(result), bytes(reference::removeCzechCharacters(line)));
+        QCOMPARE(result.size(), line.size() - reference::countTableLetters(line));
+    }
+}
+
+void TestOperations::splitLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArrayList>("expected");
+
+    QTest::newRow("empty") << QByteArray() << QByteArrayList{};
+    QTest::newRow("one line, no break") << QByteArray("a") << QByteArrayList{"a"};
+    QTest::newRow("final break adds no line") << QByteArray("a\n") << QByteArrayList{"a"};
+    QTest::newRow("second final break adds one")
+        << QByteArray("a\n\n") << QByteArrayList{"a", ""};
+    QTest::newRow("only a break") << QByteArray("\n") << QByteArrayList{""};
+    QTest::newRow("LF, CR LF and CR")
+        << QByteArray("a\nb\r\nc\rd") << QByteArrayList{"a", "b", "c", "d"};
+    QTest::newRow("CR CR LF is two breaks")
+        << QByteArray("a\r\r\nb") << QByteArrayList{"a", "", "b"};
+    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QByteArrayList{"a", "", "b"};
+    QTest::newRow("final CR") << QByteArray("a\r") << QByteArrayList{"a"};
+    QTest::newRow("line and paragraph separators")
+        << QByteArray("a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xE2\x80\xA9")
+        << QByteArrayList{"a", "b", "c"};
+    QTest::newRow("other E2 80 characters stay")
+        << QByteArray("\xE2\x80\x9E" "a\xE2\x80\x9C\xE2\x80\xA6")
+        << QByteArrayList{"\xE2\x80\x9E" "a\xE2\x80\x9C\xE2\x80\xA6"};
+    QTest::newRow("truncated separator stays")
+        << QByteArray("a\xE2\x80") << QByteArrayList{"a\xE2\x80"};
+    QTest::newRow("spaces and tabs kept")
+        << QByteArray(" a \t\n\tb ") << QByteArrayList{" a \t", "\tb "};
+    QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QByteArrayList{QByteArray("a\0b", 3)};
+}
+
+void TestOperations::splitLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArrayList, expected);
+
+    QCOMPARE(toList(SplitLines(toStd(text))), expected);
+}
+
+// A stream reader hands over chunks of arbitrary size: every way of cutting a text in three
+// must give the lines of the whole.
+void TestOperations::lineSplitterAcrossChunks()
+{
+    std::mt19937 rng(4242);
+    std::vector<std::string> texts{"a\r\nb\rc\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xE2\x80\xA8\r",
+                                   "\r\r\n\n\xE2\xE2\x80\xA9x\xE2"};
+    for (int i = 0; i < 100; ++i)
+        texts.push_back(randomText(rng, 16) + "\r" + randomText(rng, 4));
+
+    for (const std::string &text : texts) {
+        const QByteArrayList expected = toList(SplitLines(text));
+        for (std::size_t first = 0; first <= text.size(); ++first) {
+            for (std::size_t second = first; second <= text.size(); ++second) {
+                CollectingSink sink;
+                LineSplitter splitter;
+                const std::string_view view(text);
+                splitter.feed(view.substr(0, first), sink);
+                splitter.feed(view.substr(first, second - first), sink);
+                splitter.feed(view.substr(second), sink);
+                splitter.finish(sink);
+                QCOMPARE(toList(sink.lines), expected);
+            }
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(TestOperations)
+#include "tst_operations.moc"
