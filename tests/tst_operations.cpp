@@ -70,27 +70,6 @@ std::string randomText(std::mt19937 &rng, std::size_t maxLength)
     return text;
 }
 
-// Collects what a LineSplitter reports into a line list, as SplitLines does.
-struct CollectingSink
-{
-    std::vector<std::string> lines;
-    bool atLineStart = true;
-
-    void text(std::string_view bytes)
-    {
-        if (atLineStart)
-            lines.emplace_back();
-        atLineStart = false;
-        lines.back() += bytes;
-    }
-    void lineEnd()
-    {
-        if (atLineStart)
-            lines.emplace_back();
-        atLineStart = true;
-    }
-};
-
 } // namespace
 
 class TestOperations : public QObject
@@ -314,7 +293,7 @@ void TestOperations::lineSplitterAcrossChunks()
         const QByteArrayList expected = toList(SplitLines(text));
         for (std::size_t first = 0; first <= text.size(); ++first) {
             for (std::size_t second = first; second <= text.size(); ++second) {
-                CollectingSink sink;
+                LineCollector sink;
                 LineSplitter splitter;
                 const std::string_view view(text);
                 splitter.feed(view.substr(0, first), sink);

@@ -2,7 +2,9 @@
 
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace cistic {
 
@@ -30,6 +32,27 @@ private:
     unsigned char m_held[2] = {};
     int m_heldCount = 0;
     bool m_lineOpen = false; // bytes of the current line have been reported
+};
+
+// A sink that collects the lines into a line list.
+struct LineCollector
+{
+    std::vector<std::string> lines;
+    bool atLineStart = true;
+
+    void text(std::string_view bytes)
+    {
+        if (atLineStart)
+            lines.emplace_back();
+        atLineStart = false;
+        lines.back() += bytes;
+    }
+    void lineEnd()
+    {
+        if (atLineStart)
+            lines.emplace_back();
+        atLineStart = true;
+    }
 };
 
 template<typename Sink>

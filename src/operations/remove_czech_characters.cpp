@@ -7,41 +7,50 @@
 namespace cistic {
 namespace {
 
-// kReplacement[lead - kFirstLead][second byte] is the ASCII replacement of that two-byte
-// letter, or 0 where the pair is not in the table. Derived from the table so it cannot drift.
-using ReplacementTable = std::array<std::array<char, 256>, kLastLead - kFirstLead + 1>;
+// kOutput[pair], where pair is two adjacent bytes read as a little-endian 16-bit number (the
+// first byte in the low half), is the byte to write for the first of them: the ASCII
+// replacement when the pair is a table letter, the first byte itself otherwise. Derived from
+// the table so that the two cannot drift apart.
+using OutputTable = std::array<unsigned char, 1 << 16>;
 
-constexpr ReplacementTable makeReplacementTable()
+constexpr OutputTable makeOutputTable()
 {
-    ReplacementTable table{};
+    OutputTable table{};
+    for (unsigned pair = 0; pair < table.size(); ++pair)
+        table[pair] = static_cast<unsigned char>(pair & 0xFF);
     for (const CzechLetter &letter : kCzechLetters) {
         const auto lead = static_cast<unsigned char>(letter.pattern[0]);
         const auto second = static_cast<unsigned char>(letter.pattern[1]);
-        table[lead - kFirstLead][second] = letter.replacement;
+        table[lead | second << 8] = static_cast<unsigned char>(letter.replacement);
     }
     return table;
 }
 
-constexpr ReplacementTable kReplacement = makeReplacementTable();
+constinit const OutputTable kOutput = makeOutputTable();
 
 static_assert([] {
     for (const CzechLetter &letter : kCzechLetters) {
         const auto lead = static_cast<unsigned char>(letter.pattern[0]);
         const auto second = static_cast<unsigned char>(letter.pattern[1]);
         if (letter.pattern.size() != 2 || lead < kFirstLead || lead > kLastLead
-            || second < 0x80 || second > 0xBF)
+            || second < 0x80 || second > 0xBF || (letter.replacement & 0x80) != 0)
             return false;
     }
     return true;
-}(), "every pattern is a lead byte C3..C5 followed by one continuation byte");
+}(), "every pattern is a lead byte C3..C5 and one continuation byte; replacements are ASCII");
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+// Plain ASCII is checked and copied this many bytes at a time.
+constexpr std::ptrdiff_t kBlockSize = 32;
 
-std::uint64_t load64(const char *p)
+bool isAsciiBlock(const char *block)
 {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
+    std::uint64_t highBits = 0;
+    for (std::ptrdiff_t offset = 0; offset < kBlockSize; offset += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, block + offset, sizeof word);
+        highBits |= word;
+    }
+    return (highBits & 0x8080808080808080u) == 0;
 }
 
 } // namespace
@@ -49,6 +58,10 @@ std::uint64_t load64(const char *p)
 // One left-to-right pass gives the same result as replacing the letters one table row after
 // another: a pattern's second byte is never a lead byte, so two matches cannot overlap, and
 // the ASCII replacements can never form a new match.
+//
+// Each byte's fate depends only on its neighbours, so the byte loop has no branch on the data
+// and no step that waits on a lookup: every byte is written, and the write position stays put
+// after a replaced letter so that its second byte is overwritten next.
 void RemoveCzechCharactersInto(std::string_view line, std::string &out)
 {
     const std::size_t start = out.size();
@@ -56,32 +69,35 @@ void RemoveCzechCharactersInto(std::string_view line, std::string &out)
     char *dst = out.data() + start;
     const char *src = line.data();
     const char *const end = src + line.size();
+    bool afterLetter = false;
 
-    while (src != end) {
+    while (end - src > 1) {
         // Plain ASCII has no table letter: copy it a block at a time.
-        while (end - src >= 32) {
-            const std::uint64_t highBits = (load64(src) | load64(src + 8) | load64(src + 16)
-                                            | load64(src + 24)) & kHighBits;
-            if (highBits != 0)
-                break;
-            std::memcpy(dst, src, 32);
-            src += 32;
-            dst += 32;
+        if (!afterLetter) {
+            while (end - src >= kBlockSize && isAsciiBlock(src)) {
+                std::memcpy(dst, src, kBlockSize);
+                src += kBlockSize;
+                dst += kBlockSize;
+            }
         }
-        // Then byte by byte up to the end of the next ASCII-only block. Written without a
-        // data-dependent branch: in Czech prose every tenth byte or so starts a letter.
-        const char *const stop = end - src > 32 ? src + 32 : end - 1;
-        while (src < stop) {
-            const auto lead = static_cast<unsigned char>(src[0]);
-            const auto second = static_cast<unsigned char>(src[1]);
-            const unsigned row = lead - kFirstLead;
-            const char replacement = row < kReplacement.size() ? kReplacement[row][second] : 0;
-            *dst++ = replacement != 0 ? replacement : src[0];
-            src += replacement != 0 ? 2 : 1;
+        // Then byte by byte up to the next block boundary; the last byte is left to the end.
+        const char *const stop = end - src > kBlockSize ? src + kBlockSize : end - 1;
+#pragma GCC unroll 8
+        for (; src < stop; ++src) {
+            std::uint16_t pair;
+            std::memcpy(&pair, src, sizeof pair);
+            const unsigned char output = kOutput[pair];
+            *dst = static_cast<char>(output);
+            dst += afterLetter ? 0 : 1;
+            // A replaced letter is the only case where an ASCII byte is written for a
+            // non-ASCII one.
+            afterLetter = ((output ^ pair) & 0x80) != 0;
         }
-        // The last byte has no successor, so it cannot start a letter.
-        if (src == end - 1)
-            *dst++ = *src++;
+    }
+    // The last byte has no successor, so it cannot start a letter.
+    if (src != end) {
+        *dst = *src;
+        dst += afterLetter ? 0 : 1;
     }
     out.resize(static_cast<std::size_t>(dst - out.data()));
 }

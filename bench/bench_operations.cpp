@@ -1,0 +1,165 @@
+// Throughput of the text operations, each next to a plain memcpy of the same bytes measured in
+// the same run: the "x_memcpy" counter is the operation's time as a multiple of the copy's.
+//
+// Output storage is reused across iterations (and touched before timing), so that what is
+// measured is the operation, not the kernel handing out fresh pages.
+
+#include "corpus.h"
+#include "text_operations.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds per memcpy of `bytes` bytes into already touched storage: the best of a few tries,
+// each long enough to be timed reliably.
+double memcpySeconds(std::size_t bytes)
+{
+    std::string source(bytes, 'x');
+    std::string target(bytes, 'y');
+    const int repeats = static_cast<int>(std::max<std::size_t>(1, (256u << 20) / bytes));
+    double best = 1e9;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto start = Clock::now();
+        for (int i = 0; i < repeats; ++i) {
+            std::memcpy(target.data(), source.data(), bytes);
+            benchmark::ClobberMemory();
+        }
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        best = std::min(best, elapsed.count() / repeats);
+    }
+    return best;
+}
+
+// Runs `operation` (which writes into `out`) in the benchmark loop and reports its speed, both
+// as bytes per second of input and as a multiple of memcpy's time for the same bytes.
+void measure(benchmark::State &state, std::size_t inputBytes, std::string &out,
+             const std::function<void()> &operation)
+{
+    const double copySeconds = memcpySeconds(inputBytes);
+    operation(); // touches the output storage once before timing
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        operation();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    const double perIteration = elapsed.count() / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
+                            * static_cast<std::int64_t>(inputBytes));
+    state.counters["x_memcpy"] = perIteration / copySeconds;
+}
+
+void removeCzech(benchmark::State &state, const std::string &text)
+{
+    if (text.empty()) {
+        state.SkipWithError(bench::kNoProse);
+        return;
+    }
+    std::string out;
+    measure(state, text.size(), out, [&] {
+        out.clear();
+        cistic::RemoveCzechCharactersInto(text, out);
+    });
+}
+
+void removeLineBreaks(benchmark::State &state, const std::vector<std::string> &lines,
+                      std::string_view mode)
+{
+    if (lines.empty()) {
+        state.SkipWithError(bench::kNoProse);
+        return;
+    }
+    std::size_t bytes = 0;
+    for (const std::string &line : lines)
+        bytes += line.size();
+    std::string out;
+    measure(state, bytes, out, [&] {
+        out.clear();
+        cistic::RemoveLineBreaksInto(lines, mode, out);
+    });
+}
+
+void memcpyOnly(benchmark::State &state, std::size_t bytes)
+{
+    std::string source(bytes, 'x');
+    std::string target(bytes, 'y');
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
+                            * static_cast<std::int64_t>(bytes));
+}
+
+std::string tableLettersOnly(std::size_t size)
+{
+    const std::string letters = "ěščřžýáíéúůňťďĚŠČŘŽÝÁÍÉÚŮŇŤĎ";
+    std::string text;
+    while (text.size() + letters.size() <= size)
+        text += letters;
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+
+    // Kept alive until the benchmarks have run; the lambdas refer to them.
+    struct Input
+    {
+        const char *name;
+        std::string prose;
+        std::string ascii;
+        std::string letters;
+        std::vector<std::string> lines;
+    };
+    static std::vector<Input> inputs;
+    for (const auto &[name, size] : {std::pair{"1MB", std::size_t{1} << 20},
+                                     std::pair{"64MB", std::size_t{64} << 20}}) {
+        Input input{name, bench::czechProse(size), {}, tableLettersOnly(size), {}};
+        // Plain ASCII with the shape of real text: the same prose without its diacritics,
+        // keeping only ASCII bytes.
+        for (char c : cistic::RemoveCzechCharacters(input.prose)) {
+            if (static_cast<unsigned char>(c) < 0x80)
+                input.ascii += c;
+        }
+        input.lines = cistic::SplitLines(input.prose);
+        inputs.push_back(std::move(input));
+    }
+    if (inputs.front().prose.empty())
+        std::cerr << bench::kNoProse << '\n';
+
+    for (const Input &input : inputs) {
+        const std::string size = input.name;
+        benchmark::RegisterBenchmark(("memcpy/czech_prose/" + size).c_str(), memcpyOnly,
+                                     input.prose.size());
+        benchmark::RegisterBenchmark(("RemoveCzechCharacters/czech_prose/" + size).c_str(),
+                                     removeCzech, std::cref(input.prose));
+        benchmark::RegisterBenchmark(("RemoveCzechCharacters/ascii/" + size).c_str(),
+                                     removeCzech, std::cref(input.ascii));
+        benchmark::RegisterBenchmark(("RemoveCzechCharacters/table_letters/" + size).c_str(),
+                                     removeCzech, std::cref(input.letters));
+        benchmark::RegisterBenchmark(("RemoveLineBreaks/delete/" + size).c_str(),
+                                     removeLineBreaks, std::cref(input.lines),
+                                     cistic::kDeleteMode);
+        benchmark::RegisterBenchmark(("RemoveLineBreaks/space/" + size).c_str(),
+                                     removeLineBreaks, std::cref(input.lines),
+                                     cistic::kSpaceMode);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,21 @@
+// Realistic text for the benchmarks, built in memory.
+
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace bench {
+
+// Czech prose from Debian's fortunes-cs, repeated up to `size` bytes (cut at a line break), or
+// an empty string when the package is not installed.
+std::string czechProse(std::size_t size);
+
+// A message for benchmarks that are skipped because czechProse() is empty.
+inline constexpr const char *kNoProse =
+    "Czech prose not found: install Debian's fortunes-cs (./dev.sh deps)";
+
+// Peak resident memory of this process so far, in bytes.
+double peakMemoryBytes();
+
+} // namespace bench

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Sets up, builds, runs and tests Čistič textu on Debian 12. Run twice, it skips what is done.
+#
+#   ./dev.sh run              install what is missing, build, start the window
+#   ./dev.sh test             install what is missing, build, run every test
+#   ./dev.sh test --sanitize  the same in an AddressSanitizer + UBSan build (build-asan/)
+#   ./dev.sh fuzz [SECONDS]   fuzz the text operations with libFuzzer (default 60 s)
+#   ./dev.sh bench            run the benchmarks in bench/
+#   ./dev.sh deps             only install the Debian packages below
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# Every Debian package the project needs, in one place.
+packages=(
+    # building
+    cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libhwy-dev
+    # running: the Czech translations of Qt's own texts, a font for the window
+    qt6-translations-l10n fonts-dejavu-core
+    # testing, fuzzing and packaging
+    clang libclang-rt-14-dev dpkg-dev file
+    # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
+    libbenchmark-dev fortunes-cs hyperfine perl sed
+    # screenshots of the window without a display
+    xvfb imagemagick
+)
+
+log() { printf '==> %s\n' "$*" >&2; }
+
+install_missing_packages() {
+    local missing=()
+    for package in "${packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    log "installing ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# configure DIR [CMAKE OPTIONS...]: configures the build folder DIR once.
+configure() {
+    local dir=$1
+    shift
+    [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja "$@"
+}
+
+command=${1:-}
+[ $# -gt 0 ] && shift
+case "$command" in
+deps)
+    install_missing_packages
+    ;;
+run)
+    install_missing_packages
+    configure build -DCISTIC_BUILD_BENCHMARKS=ON
+    cmake --build build --target cistic
+    exec build/cistic "$@"
+    ;;
+test)
+    install_missing_packages
+    if [ "${1:-}" = --sanitize ]; then
+        dir=build-asan
+        configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DCISTIC_SANITIZE=ON
+    else
+        dir=build
+        configure "$dir" -DCISTIC_BUILD_BENCHMARKS=ON
+    fi
+    cmake --build "$dir"
+    ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+    ;;
+fuzz)
+    install_missing_packages
+    configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCISTIC_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF
+    cmake --build build-fuzz --target fuzz_operations
+    mkdir -p fuzz-corpus
+    build-fuzz/tests/fuzz/fuzz_operations -max_total_time="${1:-60}" -max_len=4096 fuzz-corpus
+    ;;
+bench)
+    install_missing_packages
+    configure build -DCISTIC_BUILD_BENCHMARKS=ON
+    cmake --build build
+    for benchmark in build/bench/bench_*; do
+        "$benchmark" "$@"
+    done
+    ;;
+*)
+    sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
+    exit 2
+    ;;
+esac
