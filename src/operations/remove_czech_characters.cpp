@@ -26,7 +26,8 @@ constexpr OutputTable makeOutputTable()
     return table;
 }
 
-constinit const OutputTable kOutput = makeOutputTable();
+// Not constinit: 65536 steps is past some compilers' constant-evaluation limits.
+const OutputTable kOutput = makeOutputTable();
 
 static_assert([] {
     for (const CzechLetter &letter : kCzechLetters) {
