@@ -51,6 +51,28 @@ inline std::string removeLineBreaks(const std::vector<std::string> &lines, std::
     return result;
 }
 
+// Cuts at LF, CR LF, CR, U+2028 and U+2029, then drops an empty last line.
+inline std::vector<std::string> splitLines(std::string_view text)
+{
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i, 2) == "\r\n") {
+            lines.emplace_back();
+            ++i;
+        } else if (text[i] == '\n' || text[i] == '\r') {
+            lines.emplace_back();
+        } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
+            lines.emplace_back();
+            i += 2;
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    if (lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
 inline bool containsTableLetter(std::string_view text)
 {
     for (const auto &entry : czechTable()) {

@@ -1,10 +1,11 @@
-#include "line_splitter.h"
+#include "text_filter.h"
 #include "reference.h"
 #include "text_operations.h"
 
 #include <QByteArrayList>
 #include <QTest>
 
+#include <algorithm>
 #include <random>
 
 using namespace cistic;
@@ -89,7 +90,11 @@ private slots:
 
     void splitLines_data();
     void splitLines();
-    void lineSplitterAcrossChunks();
+    void splitLinesMatchesReference();
+
+    void textFilterMatchesOperations();
+    void textFilterEndsLastLine_data();
+    void textFilterEndsLastLine();
 };
 
 void TestOperations::removeLineBreaks_data()
@@ -279,31 +284,93 @@ void TestOperations::splitLines()
     QCOMPARE(toList(SplitLines(toStd(text))), expected);
 }
 
-// A stream reader hands over chunks of arbitrary size: every way of cutting a text in three
-// must give the lines of the whole.
-void TestOperations::lineSplitterAcrossChunks()
+void TestOperations::splitLinesMatchesReference()
 {
-    std::mt19937 rng(4242);
-    std::vector<std::string> texts{"a\r\nb\rc\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xE2\x80\xA8\r",
-                                   "\r\r\n\n\xE2\xE2\x80\xA9x\xE2"};
-    for (int i = 0; i < 100; ++i)
-        texts.push_back(randomText(rng, 16) + "\r" + randomText(rng, 4));
-
-    for (const std::string &text : texts) {
-        const QByteArrayList expected = toList(SplitLines(text));
-        for (std::size_t first = 0; first <= text.size(); ++first) {
-            for (std::size_t second = first; second <= text.size(); ++second) {
-                LineCollector sink;
-                LineSplitter splitter;
-                const std::string_view view(text);
-                splitter.feed(view.substr(0, first), sink);
-                splitter.feed(view.substr(first, second - first), sink);
-                splitter.feed(view.substr(second), sink);
-                splitter.finish(sink);
-                QCOMPARE(toList(sink.lines), expected);
-            }
-        }
+    std::mt19937 rng(777);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = randomText(rng, round % 2 == 0 ? 10 : 80);
+        QCOMPARE(toList(SplitLines(text)), toList(reference::splitLines(text)));
     }
+}
+
+namespace {
+
+// Runs a whole text through a TextFilter, cut into chunks at the given offsets.
+std::string filterInChunks(std::string_view text, const std::vector<std::size_t> &cuts,
+                           LineBreaks lineBreaks, bool removeCzech)
+{
+    TextFilter filter(lineBreaks, removeCzech);
+    std::string out;
+    std::size_t start = 0;
+    for (const std::size_t cut : cuts) {
+        filter.feed(text.substr(start, cut - start), out);
+        start = cut;
+    }
+    filter.feed(text.substr(start), out);
+    filter.finish(out);
+    return out;
+}
+
+} // namespace
+
+// The command-line tool streams through a TextFilter; the window works on the line list.
+// Both must give the same bytes, however the stream is cut into chunks.
+void TestOperations::textFilterMatchesOperations()
+{
+    std::mt19937 rng(31337);
+    for (int round = 0; round < 4000; ++round) {
+        // Short texts meet every seam case; long ones reach the vector loop.
+        std::string text = randomText(rng, round % 4 == 0 ? 400 : 16);
+        std::vector<std::size_t> cuts;
+        std::uniform_int_distribution<std::size_t> cutCount(0, 4);
+        std::uniform_int_distribution<std::size_t> offset(0, text.size());
+        for (std::size_t n = cutCount(rng); n > 0; --n)
+            cuts.push_back(offset(rng));
+        std::sort(cuts.begin(), cuts.end());
+
+        const std::vector<std::string> lines = reference::splitLines(text);
+        std::string stripped;
+        for (const std::string &line : lines)
+            stripped += reference::removeCzechCharacters(line) + "\n";
+        QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::ToLineFeed, true)),
+                 bytes(stripped));
+
+        std::string joined;
+        for (const std::string &line : lines)
+            joined += line + "\n";
+        QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::ToLineFeed, false)),
+                 bytes(joined));
+        QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::ToSpace, false)),
+                 bytes(reference::removeLineBreaks(lines, std::string(kSpaceMode))));
+        QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::Remove, false)),
+                 bytes(reference::removeLineBreaks(lines, std::string(kDeleteMode))));
+    }
+}
+
+void TestOperations::textFilterEndsLastLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("empty stays empty") << QByteArray() << QByteArray();
+    QTest::newRow("unterminated line ended") << QByteArray("kůň") << QByteArray("kun\n");
+    QTest::newRow("LF") << QByteArray("a\n") << QByteArray("a\n");
+    QTest::newRow("CR LF") << QByteArray("a\r\n") << QByteArray("a\n");
+    QTest::newRow("CR") << QByteArray("a\r") << QByteArray("a\n");
+    QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9") << QByteArray("a\n");
+    QTest::newRow("truncated separator") << QByteArray("a\xE2\x80") << QByteArray("a\xE2\x80\n");
+    QTest::newRow("lone lead byte last") << QByteArray("a\xC5") << QByteArray("a\xC5\n");
+    QTest::newRow("only a break") << QByteArray("\n") << QByteArray("\n");
+}
+
+void TestOperations::textFilterEndsLastLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+
+    for (std::size_t cut = 0; cut <= static_cast<std::size_t>(text.size()); ++cut)
+        QCOMPARE(bytes(filterInChunks(toStd(text), {cut}, LineBreaks::ToLineFeed, true)),
+                 expected);
 }
 
 QTEST_APPLESS_MAIN(TestOperations)

@@ -25,4 +25,39 @@ inline constexpr std::array<CzechLetter, 28> kCzechLetters{{
 inline constexpr unsigned char kFirstLead = 0xC3;
 inline constexpr unsigned char kLastLead = 0xC5;
 
+// kLetterReplacement[lead - kFirstLead][second & 0x3F] is the replacement of the two-byte
+// letter `lead second` (second being a continuation byte, 0x80..0xBF), or 0 where that pair is
+// not in the table.
+using LetterReplacementTable = std::array<std::array<char, 64>, kLastLead - kFirstLead + 1>;
+
+inline constexpr LetterReplacementTable kLetterReplacement = [] {
+    LetterReplacementTable table{};
+    for (const CzechLetter &letter : kCzechLetters) {
+        const auto lead = static_cast<unsigned char>(letter.pattern[0]);
+        const auto second = static_cast<unsigned char>(letter.pattern[1]);
+        table[lead - kFirstLead][second & 0x3F] = letter.replacement;
+    }
+    return table;
+}();
+
+static_assert([] {
+    for (const CzechLetter &letter : kCzechLetters) {
+        const auto lead = static_cast<unsigned char>(letter.pattern[0]);
+        const auto second = static_cast<unsigned char>(letter.pattern[1]);
+        if (letter.pattern.size() != 2 || lead < kFirstLead || lead > kLastLead
+            || second < 0x80 || second > 0xBF || (letter.replacement & 0x80) != 0)
+            return false;
+    }
+    return true;
+}(), "every pattern is a lead byte C3..C5 and one continuation byte; replacements are ASCII");
+
+// The replacement of the letter that starts with `lead` followed by `second`, or 0.
+constexpr char letterReplacement(unsigned char lead, unsigned char second)
+{
+    const unsigned row = lead - kFirstLead;
+    return row < kLetterReplacement.size() && (second & 0xC0) == 0x80
+        ? kLetterReplacement[row][second & 0x3F]
+        : 0;
+}
+
 } // namespace cistic

@@ -18,27 +18,17 @@ constexpr OutputTable makeOutputTable()
     OutputTable table{};
     for (unsigned pair = 0; pair < table.size(); ++pair)
         table[pair] = static_cast<unsigned char>(pair & 0xFF);
-    for (const CzechLetter &letter : kCzechLetters) {
-        const auto lead = static_cast<unsigned char>(letter.pattern[0]);
-        const auto second = static_cast<unsigned char>(letter.pattern[1]);
-        table[lead | second << 8] = static_cast<unsigned char>(letter.replacement);
+    for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
+        for (unsigned second = 0x80; second < 0xC0; ++second) {
+            if (const char replacement = letterReplacement(lead, second))
+                table[lead | second << 8] = static_cast<unsigned char>(replacement);
+        }
     }
     return table;
 }
 
 // Not constinit: 65536 steps is past some compilers' constant-evaluation limits.
 const OutputTable kOutput = makeOutputTable();
-
-static_assert([] {
-    for (const CzechLetter &letter : kCzechLetters) {
-        const auto lead = static_cast<unsigned char>(letter.pattern[0]);
-        const auto second = static_cast<unsigned char>(letter.pattern[1]);
-        if (letter.pattern.size() != 2 || lead < kFirstLead || lead > kLastLead
-            || second < 0x80 || second > 0xBF || (letter.replacement & 0x80) != 0)
-            return false;
-    }
-    return true;
-}(), "every pattern is a lead byte C3..C5 and one continuation byte; replacements are ASCII");
 
 // Plain ASCII is checked and copied this many bytes at a time.
 constexpr std::ptrdiff_t kBlockSize = 32;

@@ -1,17 +1,26 @@
-#include "line_splitter.h"
+#include "text_filter.h"
 #include "text_operations.h"
-
-#include <utility>
 
 namespace cistic {
 
+// The filter decides what a line break is, for the window and the command-line tool alike;
+// here it turns every one into LF and ends the last line, so that each line is followed by
+// exactly one LF.
 std::vector<std::string> SplitLines(std::string_view text)
 {
-    LineCollector collector;
-    LineSplitter splitter;
-    splitter.feed(text, collector);
-    splitter.finish(collector);
-    return std::move(collector.lines);
+    std::string normalized;
+    normalized.reserve(text.size() + 1);
+    TextFilter filter(LineBreaks::ToLineFeed, false);
+    filter.feed(text, normalized);
+    filter.finish(normalized);
+
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < normalized.size();) {
+        const std::size_t end = normalized.find('\n', start);
+        lines.emplace_back(normalized, start, end - start);
+        start = end + 1;
+    }
+    return lines;
 }
 
 } // namespace cistic

@@ -1,7 +1,6 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
-#include "line_splitter.h"
 #include "text_operations.h"
 
 #include <QGuiApplication>
@@ -60,21 +59,15 @@ void TForm1::Button2Click()
 {
     const WaitCursor waitCursor;
     ui->Memo2->clear();
-    const std::string source = ui->Memo1->document()->toRawText().toStdString();
-
-    // Each line of the source's line list, cleaned, followed by a line break; the lines go
-    // straight from the splitter into the result, with no list in between. A letter is never
-    // cut between two text() calls: the splitter cuts only before a line break's bytes.
-    struct CleanedLines
-    {
-        std::string result;
-        void text(std::string_view bytes) { cistic::RemoveCzechCharactersInto(bytes, result); }
-        void lineEnd() { result += '\n'; }
-    } cleaned;
-    cleaned.result.reserve(source.size() + 1);
-    cistic::LineSplitter splitter;
-    splitter.feed(source, cleaned);
-    splitter.finish(cleaned);
-
-    ui->Memo2->setPlainText(QString::fromStdString(cleaned.result));
+    const std::vector<std::string> lines = lineList(ui->Memo1);
+    std::size_t size = 0;
+    for (const std::string &line : lines)
+        size += line.size() + 1;
+    std::string result;
+    result.reserve(size);
+    for (const std::string &line : lines) {
+        cistic::RemoveCzechCharactersInto(line, result);
+        result += '\n';
+    }
+    ui->Memo2->setPlainText(QString::fromStdString(result));
 }

@@ -1,7 +1,7 @@
 // libFuzzer target for the text operations: compares them with the naive references and checks
 // what must hold for any input.
 
-#include "line_splitter.h"
+#include "text_filter.h"
 #include "reference.h"
 #include "text_operations.h"
 
@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(cistic::RemoveCzechCharacters(stripped) == stripped);
 
     const std::vector<std::string> lines = cistic::SplitLines(input);
+    check(lines == reference::splitLines(input));
     for (const std::string_view mode : {cistic::kDeleteMode, cistic::kSpaceMode, input}) {
         const std::string joined = cistic::RemoveLineBreaks(lines, mode);
         check(joined == reference::removeLineBreaks(lines, mode));
@@ -36,15 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const std::string &line : lines)
         check(line.find_first_of("\r\n") == std::string::npos);
 
-    // A stream cut anywhere splits into the same lines.
+    // The streaming filter, with the input cut in two anywhere, gives the same as the line list.
     if (size > 0) {
         const std::size_t cut = data[0] % (size + 1);
-        cistic::LineCollector collector;
-        cistic::LineSplitter splitter;
-        splitter.feed(input.substr(0, cut), collector);
-        splitter.feed(input.substr(cut), collector);
-        splitter.finish(collector);
-        check(collector.lines == lines);
+        cistic::TextFilter filter(cistic::LineBreaks::ToLineFeed, true);
+        std::string filtered;
+        filter.feed(input.substr(0, cut), filtered);
+        filter.feed(input.substr(cut), filtered);
+        filter.finish(filtered);
+        std::string expected;
+        for (const std::string &line : lines)
+            expected += reference::removeCzechCharacters(line) + "\n";
+        check(filtered == expected);
     }
     return 0;
 }

@@ -1,0 +1,121 @@
+#include "text_filter.h"
+
+#include "czech_letters.h"
+#include "filter_kernels.h"
+
+namespace cistic {
+namespace detail {
+
+std::size_t filterPortable(const unsigned char *in, std::size_t count, unsigned char *out,
+                           FilterSettings settings, unsigned &dropNext)
+{
+    const bool keepBreaks = settings.lineBreaks != LineBreaks::Remove;
+    const unsigned char breakByte = settings.lineBreaks == LineBreaks::ToSpace ? ' ' : '\n';
+    unsigned char *dst = out;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool dropped = (dropNext & 1) != 0;
+        dropNext >>= 1;
+        if (dropped)
+            continue;
+        const unsigned char byte = in[i];
+        const unsigned char next = in[i + 1];
+        if (byte == '\n' || (byte == '\r' && next != '\n')) {
+            if (keepBreaks)
+                *dst++ = breakByte;
+        } else if (byte == '\r') {
+            // The CR of a CR LF pair: the LF stands for both.
+        } else if (byte == 0xE2 && next == 0x80 && (in[i + 2] == 0xA8 || in[i + 2] == 0xA9)) {
+            if (keepBreaks)
+                *dst++ = breakByte;
+            dropNext |= 3;
+        } else if (const char replacement = settings.removeCzechCharacters
+                       ? letterReplacement(byte, next)
+                       : 0) {
+            *dst++ = static_cast<unsigned char>(replacement);
+            dropNext |= 1;
+        } else {
+            *dst++ = byte;
+        }
+    }
+    return static_cast<std::size_t>(dst - out);
+}
+
+} // namespace detail
+
+namespace {
+
+std::size_t runKernel(const unsigned char *in, std::size_t count, unsigned char *out,
+                      detail::FilterSettings settings, unsigned &dropNext)
+{
+#ifdef CISTIC_HAVE_SIMD
+    return detail::filterSimd(in, count, out, settings, dropNext);
+#else
+    return detail::filterPortable(in, count, out, settings, dropNext);
+#endif
+}
+
+// Below this size a chunk is gathered with what was held back rather than filtered where it is.
+constexpr std::size_t kSmallChunk = 64;
+
+} // namespace
+
+TextFilter::TextFilter(LineBreaks lineBreaks, bool removeCzechCharacters)
+    : m_lineBreaks(lineBreaks)
+    , m_removeCzechCharacters(removeCzechCharacters)
+{
+}
+
+void TextFilter::filter(const unsigned char *in, std::size_t count, std::string &out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + count + detail::kOutputSlack);
+    auto *const dst = reinterpret_cast<unsigned char *>(out.data() + start);
+    const std::size_t written = runKernel(in, count, dst,
+                                          {m_lineBreaks, m_removeCzechCharacters}, m_dropNext);
+    out.resize(start + written);
+}
+
+void TextFilter::feed(std::string_view chunk, std::string &out)
+{
+    if (chunk.empty())
+        return;
+    m_tail.append(chunk.substr(chunk.size() - std::min<std::size_t>(chunk.size(), 3)));
+    m_tail.erase(0, m_tail.size() - std::min<std::size_t>(m_tail.size(), 3));
+
+    const auto *const bytes = reinterpret_cast<const unsigned char *>(chunk.data());
+    if (chunk.size() < 2 || m_held.size() + chunk.size() <= kSmallChunk) {
+        m_held.append(chunk);
+        if (m_held.size() > 2) {
+            const std::size_t ready = m_held.size() - 2;
+            filter(reinterpret_cast<const unsigned char *>(m_held.data()), ready, out);
+            m_held.erase(0, ready);
+        }
+        return;
+    }
+    // The held bytes, with the chunk's first two bytes to look ahead into; then the chunk
+    // where it is, but for its last two bytes.
+    m_held.append(chunk.substr(0, 2));
+    filter(reinterpret_cast<const unsigned char *>(m_held.data()), m_held.size() - 2, out);
+    filter(bytes, chunk.size() - 2, out);
+    m_held.assign(chunk.substr(chunk.size() - 2));
+}
+
+void TextFilter::finish(std::string &out)
+{
+    // Nothing follows the held bytes; two NULs to look ahead into match no break or letter.
+    const std::size_t count = m_held.size();
+    m_held.append(2, '\0');
+    filter(reinterpret_cast<const unsigned char *>(m_held.data()), count, out);
+    m_held.clear();
+    m_dropNext = 0;
+
+    const std::string_view tail = m_tail;
+    const bool endsLine = !tail.empty()
+        && (tail.back() == '\n' || tail.back() == '\r' || tail == "\xE2\x80\xA8"
+            || tail == "\xE2\x80\xA9");
+    if (!tail.empty() && !endsLine && m_lineBreaks != LineBreaks::Remove)
+        out += m_lineBreaks == LineBreaks::ToSpace ? ' ' : '\n';
+    m_tail.clear();
+}
+
+} // namespace cistic
