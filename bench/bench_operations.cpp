@@ -5,6 +5,7 @@
 // measured is the operation, not the kernel handing out fresh pages.
 
 #include "corpus.h"
+#include "text_filter.h"
 #include "text_operations.h"
 
 #include <benchmark/benchmark.h>
@@ -90,6 +91,31 @@ void removeLineBreaks(benchmark::State &state, const std::vector<std::string> &l
     });
 }
 
+// The streaming filter as the command-line tool drives it: 256 KiB chunks, output reused.
+void filterStream(benchmark::State &state, const std::string &text, cistic::LineBreaks lineBreaks,
+                  bool removeCzech)
+{
+    if (text.empty()) {
+        state.SkipWithError(bench::kNoProse);
+        return;
+    }
+    constexpr std::size_t kChunk = 256 * 1024;
+    std::string out;
+    out.reserve(kChunk + 1024);
+    std::size_t written = 0;
+    measure(state, text.size(), out, [&] {
+        cistic::TextFilter filter(lineBreaks, removeCzech);
+        for (std::size_t start = 0; start < text.size(); start += kChunk) {
+            out.clear();
+            filter.feed(std::string_view(text).substr(start, kChunk), out);
+            written += out.size();
+        }
+        out.clear();
+        filter.finish(out);
+    });
+    benchmark::DoNotOptimize(written);
+}
+
 void memcpyOnly(benchmark::State &state, std::size_t bytes)
 {
     std::string source(bytes, 'x');
@@ -152,6 +178,12 @@ int main(int argc, char **argv)
                                      removeCzech, std::cref(input.ascii));
         benchmark::RegisterBenchmark(("RemoveCzechCharacters/table_letters/" + size).c_str(),
                                      removeCzech, std::cref(input.letters));
+        benchmark::RegisterBenchmark(("TextFilter/strip/czech_prose/" + size).c_str(),
+                                     filterStream, std::cref(input.prose),
+                                     cistic::LineBreaks::ToLineFeed, true);
+        benchmark::RegisterBenchmark(("TextFilter/join_space/czech_prose/" + size).c_str(),
+                                     filterStream, std::cref(input.prose),
+                                     cistic::LineBreaks::ToSpace, false);
         benchmark::RegisterBenchmark(("RemoveLineBreaks/delete/" + size).c_str(),
                                      removeLineBreaks, std::cref(input.lines),
                                      cistic::kDeleteMode);

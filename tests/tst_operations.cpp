@@ -1,9 +1,14 @@
-#include "text_filter.h"
+#include "filter_kernels.h"
 #include "reference.h"
+#include "text_filter.h"
 #include "text_operations.h"
 
 #include <QByteArrayList>
 #include <QTest>
+
+#ifdef CISTIC_HAVE_SIMD
+#include <hwy/targets.h>
+#endif
 
 #include <algorithm>
 #include <random>
@@ -95,6 +100,7 @@ private slots:
     void textFilterMatchesOperations();
     void textFilterEndsLastLine_data();
     void textFilterEndsLastLine();
+    void filterKernelsAgree();
 };
 
 void TestOperations::removeLineBreaks_data()
@@ -371,6 +377,72 @@ void TestOperations::textFilterEndsLastLine()
     for (std::size_t cut = 0; cut <= static_cast<std::size_t>(text.size()); ++cut)
         QCOMPARE(bytes(filterInChunks(toStd(text), {cut}, LineBreaks::ToLineFeed, true)),
                  expected);
+}
+
+namespace {
+
+// Runs one filter kernel over `text` (as a block whose last two bytes are only looked at) and
+// returns what it wrote followed by the drop bits it carried out.
+using Kernel = std::size_t (*)(const unsigned char *, std::size_t, unsigned char *,
+                               detail::FilterSettings, unsigned &);
+
+std::string runKernel(Kernel kernel, const std::string &text, detail::FilterSettings settings,
+                      unsigned dropNext)
+{
+    std::string out(text.size() + detail::kOutputSlack, '\0');
+    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t written = kernel(in, text.size() - 2,
+                                       reinterpret_cast<unsigned char *>(out.data()), settings,
+                                       dropNext);
+    out.resize(written);
+    return out + "|" + std::to_string(dropNext);
+}
+
+} // namespace
+
+// The plain loop and the vector loop, on every instruction set this machine has and the build
+// made, must agree byte for byte, carries included.
+void TestOperations::filterKernelsAgree()
+{
+    std::vector<std::pair<QByteArray, Kernel>> kernels{{"portable", detail::filterPortable}};
+#ifdef CISTIC_HAVE_SIMD
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
+        kernels.emplace_back(hwy::TargetName(target), nullptr);
+#else
+    QSKIP("built without vector instructions");
+#endif
+    std::mt19937 rng(99);
+    std::vector<std::string> texts;
+    for (int round = 0; round < 3000; ++round)
+        texts.push_back(randomText(rng, 200) + "xx");
+    const detail::FilterSettings settingsList[] = {{LineBreaks::ToLineFeed, true},
+                                                   {LineBreaks::ToSpace, false},
+                                                   {LineBreaks::Remove, true}};
+    for (const auto &[name, kernel] : kernels) {
+#ifdef CISTIC_HAVE_SIMD
+        const Kernel tested = kernel ? kernel : detail::filterSimd;
+        if (!kernel) {
+            const auto targets = hwy::SupportedAndGeneratedTargets();
+            const auto it = std::find_if(targets.begin(), targets.end(), [&](std::int64_t t) {
+                return name == hwy::TargetName(t);
+            });
+            hwy::SetSupportedTargetsForTest(*it);
+        }
+#else
+        const Kernel tested = kernel;
+#endif
+        qDebug("checking kernel %s", name.constData());
+        for (std::size_t t = 0; t < texts.size(); ++t) {
+            const detail::FilterSettings settings = settingsList[t % std::size(settingsList)];
+            const unsigned dropNext = static_cast<unsigned>(t % 4);
+            QCOMPARE(bytes(runKernel(tested, texts[t], settings, dropNext)),
+                     bytes(runKernel(detail::filterPortable, texts[t], settings, dropNext)));
+        }
+        qDebug("kernel %s agrees", name.constData());
+    }
+#ifdef CISTIC_HAVE_SIMD
+    hwy::SetSupportedTargetsForTest(0);
+#endif
 }
 
 QTEST_APPLESS_MAIN(TestOperations)

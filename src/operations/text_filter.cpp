@@ -65,47 +65,51 @@ TextFilter::TextFilter(LineBreaks lineBreaks, bool removeCzechCharacters)
 {
 }
 
-void TextFilter::filter(const unsigned char *in, std::size_t count, std::string &out)
+std::size_t TextFilter::maxOutput(std::size_t chunkSize)
 {
-    const std::size_t start = out.size();
-    out.resize(start + count + detail::kOutputSlack);
-    auto *const dst = reinterpret_cast<unsigned char *>(out.data() + start);
-    const std::size_t written = runKernel(in, count, dst,
-                                          {m_lineBreaks, m_removeCzechCharacters}, m_dropNext);
-    out.resize(start + written);
+    // What is held back (at most a small chunk and two bytes) comes out with a later chunk;
+    // finish() may add one line break.
+    return chunkSize + kSmallChunk + 3 + detail::kOutputSlack;
 }
 
-void TextFilter::feed(std::string_view chunk, std::string &out)
+std::size_t TextFilter::filter(const char *in, std::size_t count, char *out)
+{
+    return runKernel(reinterpret_cast<const unsigned char *>(in), count,
+                     reinterpret_cast<unsigned char *>(out),
+                     {m_lineBreaks, m_removeCzechCharacters}, m_dropNext);
+}
+
+std::size_t TextFilter::feed(std::string_view chunk, char *out)
 {
     if (chunk.empty())
-        return;
+        return 0;
     m_tail.append(chunk.substr(chunk.size() - std::min<std::size_t>(chunk.size(), 3)));
     m_tail.erase(0, m_tail.size() - std::min<std::size_t>(m_tail.size(), 3));
 
-    const auto *const bytes = reinterpret_cast<const unsigned char *>(chunk.data());
     if (chunk.size() < 2 || m_held.size() + chunk.size() <= kSmallChunk) {
         m_held.append(chunk);
-        if (m_held.size() > 2) {
-            const std::size_t ready = m_held.size() - 2;
-            filter(reinterpret_cast<const unsigned char *>(m_held.data()), ready, out);
-            m_held.erase(0, ready);
-        }
-        return;
+        if (m_held.size() <= 2)
+            return 0;
+        const std::size_t ready = m_held.size() - 2;
+        const std::size_t written = filter(m_held.data(), ready, out);
+        m_held.erase(0, ready);
+        return written;
     }
     // The held bytes, with the chunk's first two bytes to look ahead into; then the chunk
     // where it is, but for its last two bytes.
     m_held.append(chunk.substr(0, 2));
-    filter(reinterpret_cast<const unsigned char *>(m_held.data()), m_held.size() - 2, out);
-    filter(bytes, chunk.size() - 2, out);
+    std::size_t written = filter(m_held.data(), m_held.size() - 2, out);
+    written += filter(chunk.data(), chunk.size() - 2, out + written);
     m_held.assign(chunk.substr(chunk.size() - 2));
+    return written;
 }
 
-void TextFilter::finish(std::string &out)
+std::size_t TextFilter::finish(char *out)
 {
     // Nothing follows the held bytes; two NULs to look ahead into match no break or letter.
     const std::size_t count = m_held.size();
     m_held.append(2, '\0');
-    filter(reinterpret_cast<const unsigned char *>(m_held.data()), count, out);
+    std::size_t written = filter(m_held.data(), count, out);
     m_held.clear();
     m_dropNext = 0;
 
@@ -114,8 +118,23 @@ void TextFilter::finish(std::string &out)
         && (tail.back() == '\n' || tail.back() == '\r' || tail == "\xE2\x80\xA8"
             || tail == "\xE2\x80\xA9");
     if (!tail.empty() && !endsLine && m_lineBreaks != LineBreaks::Remove)
-        out += m_lineBreaks == LineBreaks::ToSpace ? ' ' : '\n';
+        out[written++] = m_lineBreaks == LineBreaks::ToSpace ? ' ' : '\n';
     m_tail.clear();
+    return written;
+}
+
+void TextFilter::feed(std::string_view chunk, std::string &out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + maxOutput(chunk.size()));
+    out.resize(start + feed(chunk, out.data() + start));
+}
+
+void TextFilter::finish(std::string &out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + maxOutput(0));
+    out.resize(start + finish(out.data() + start));
 }
 
 } // namespace cistic

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,15 @@ public:
     // Filters what was held back and ends the last line; call once, after the last chunk.
     void finish(std::string &out);
 
+    // The same two for a caller that filters into storage of its own (and so need not
+    // zero-fill a std::string first): `out` must hold maxOutput(chunk.size()) bytes, and
+    // maxOutput(0) for finish(); they return how many bytes they wrote.
+    static std::size_t maxOutput(std::size_t chunkSize);
+    std::size_t feed(std::string_view chunk, char *out);
+    std::size_t finish(char *out);
+
 private:
-    void filter(const unsigned char *in, std::size_t count, std::string &out);
+    std::size_t filter(const char *in, std::size_t count, char *out);
 
     LineBreaks m_lineBreaks;
     bool m_removeCzechCharacters;

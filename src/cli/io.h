@@ -1,0 +1,40 @@
+// The command-line tool's platform layer: unbuffered reading and writing of byte streams, with
+// errors reported as text instead of lost.
+
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace cistic::cli {
+
+// Sets the standard streams up for raw bytes: binary mode on Windows; on POSIX a closed pipe
+// becomes a write error to report instead of a silent SIGPIPE.
+void prepareStandardStreams();
+
+class InputFile
+{
+public:
+    // Opens `path`, or standard input for "-". Check error() afterwards.
+    explicit InputFile(const std::string &path);
+    ~InputFile();
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    // Reads up to `size` bytes; returns 0 at the end and on an error (see error()).
+    std::size_t read(char *buffer, std::size_t size);
+
+    // Why the last step failed, or empty.
+    const std::string &error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    bool m_ownsFd = false;
+    std::string m_error;
+};
+
+// Writes all of `bytes` to standard output; returns an error message, empty on success.
+std::string writeToStandardOutput(std::string_view bytes);
+
+} // namespace cistic::cli

@@ -1,0 +1,133 @@
+// cistic-cli: the window's two jobs as a filter, for files and scripts.
+
+#include "io.h"
+#include "text_filter.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Použití: cistic-cli join [--space] [SOUBOR...]\n"
+    "         cistic-cli strip [SOUBOR...]\n"
+    "Podrobnosti: cistic-cli --help\n";
+
+constexpr std::string_view kHelp =
+    "Použití: cistic-cli PŘÍKAZ [VOLBY] [SOUBOR...]\n"
+    "\n"
+    "Čistič textu jako filtr: čte soubory v daném pořadí (nebo standardní vstup, když není\n"
+    "uveden žádný nebo je uveden „-“) a výsledek píše na standardní výstup. Dává přesně\n"
+    "tentýž výsledek jako okno programu cistic.\n"
+    "\n"
+    "Příkazy:\n"
+    "  join           spojí všechny řádky do jednoho; znaky odřádkování smaže\n"
+    "  join --space   spojí všechny řádky do jednoho; za každý řádek dá mezeru\n"
+    "  strip          nahradí 28 českých písmen s diakritikou písmeny bez ní\n"
+    "                 (ě→e, Ř→R, ů→u, …); ó, Ó a vše ostatní nechá, jak je\n"
+    "\n"
+    "Volby:\n"
+    "  --help         vypíše tuto nápovědu\n"
+    "  --version      vypíše verzi\n"
+    "  --             co následuje, jsou jména souborů\n"
+    "\n"
+    "Řádek končí znakem LF, dvojicí CR LF, znakem CR, U+2028 nebo U+2029; prázdný poslední\n"
+    "řádek se nepočítá. Každý vypsaný řádek končí znakem LF; join vypíše vždy jeden řádek.\n"
+    "\n"
+    "Soubor, který nelze číst, se ohlásí a přeskočí, ostatní se zpracují.\n"
+    "Návratový kód: 0 úspěch, 1 chyba čtení nebo zápisu, 2 chybné použití.\n";
+
+constexpr std::size_t kChunkSize = 256 * 1024;
+
+void printError(std::string_view message)
+{
+    std::fprintf(stderr, "cistic-cli: %.*s\n", static_cast<int>(message.size()),
+                 message.data());
+}
+
+int usageError(std::string_view message)
+{
+    printError(message);
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    return 2;
+}
+
+int printText(std::string_view text)
+{
+    const std::string error = cistic::cli::writeToStandardOutput(text);
+    if (error.empty())
+        return 0;
+    printError("zápis selhal: " + error);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    cistic::cli::prepareStandardStreams();
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty())
+        return usageError("chybí příkaz");
+
+    // --help and --version win wherever they stand before "--".
+    for (const std::string_view arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--help")
+            return printText(kHelp);
+        if (arg == "--version")
+            return printText("cistic-cli " CISTIC_VERSION "\n");
+    }
+
+    const std::string_view command = args.front();
+    if (command != "join" && command != "strip")
+        return usageError("neznámý příkaz: " + std::string(command));
+
+    bool space = false;
+    bool optionsEnded = false;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (!optionsEnded && arg == "--")
+            optionsEnded = true;
+        else if (!optionsEnded && command == "join" && arg == "--space")
+            space = true;
+        else if (!optionsEnded && arg.size() > 1 && arg.front() == '-')
+            return usageError("neznámá volba: " + std::string(arg));
+        else
+            files.emplace_back(arg);
+    }
+    if (files.empty())
+        files.emplace_back("-");
+
+    const bool join = command == "join";
+    cistic::TextFilter filter(join ? (space ? cistic::LineBreaks::ToSpace
+                                            : cistic::LineBreaks::Remove)
+                                   : cistic::LineBreaks::ToLineFeed,
+                              !join);
+    std::vector<char> buffer(kChunkSize);
+    std::vector<char> out(cistic::TextFilter::maxOutput(kChunkSize));
+    int status = 0;
+    for (const std::string &file : files) {
+        cistic::cli::InputFile input(file);
+        while (const std::size_t got = input.read(buffer.data(), buffer.size())) {
+            const std::size_t written = filter.feed({buffer.data(), got}, out.data());
+            if (printText({out.data(), written}) != 0)
+                return 1;
+        }
+        if (!input.error().empty()) {
+            printError((file == "-" ? std::string("standardní vstup") : file) + ": "
+                       + input.error());
+            status = 1;
+        }
+    }
+    std::size_t written = filter.finish(out.data());
+    if (join)
+        out[written++] = '\n';
+    if (printText({out.data(), written}) != 0)
+        return 1;
+    return status;
+}

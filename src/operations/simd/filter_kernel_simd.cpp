@@ -1,0 +1,197 @@
+// TextFilter's inner loop with vector instructions, compiled by Highway for several instruction
+// sets and chosen at run time. Same contract as filterPortable(), which finishes what does not
+// fill a whole vector.
+//
+// Every byte's fate depends only on itself and the two bytes after it, so a vector of bytes is
+// classified with three overlapping loads. What a byte starts (a CR LF pair, a separator, a
+// letter) also drops the one or two bytes after it: those drops are kept as a bit mask, shifted
+// into place with a carry into the next vector, and the kept bytes are compressed together.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "simd/filter_kernel_simd.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "czech_letters.h"
+#include "filter_kernels.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#ifndef CISTIC_FILTER_TABLES_ONCE
+#define CISTIC_FILTER_TABLES_ONCE
+namespace cistic::detail {
+
+// The vector loop looks letters up by a hash of their two bytes: for lead row L (0..2, from
+// C3..C5) and the second byte's low six bits S, hash = (S + kLeadOffset[L]) mod 64, which no
+// two letters share. For a given L the hash determines S, so kLetterSlot[hash] needs to say
+// only which row's letter sits there (top two bits; 3 for none) and its replacement (low six
+// bits, less 0x40): one lookup both confirms a letter and replaces it.
+inline constexpr std::array<std::uint8_t, 3> kLeadOffset{0, 37, 10};
+inline constexpr std::uint8_t kEmptySlot = 0xC0;
+
+struct LetterSlots
+{
+    alignas(16) std::array<std::uint8_t, 64> slot;
+};
+
+inline constexpr LetterSlots kLetterSlots = [] {
+    LetterSlots table{};
+    table.slot.fill(kEmptySlot);
+    for (const CzechLetter &letter : kCzechLetters) {
+        const unsigned row = static_cast<unsigned char>(letter.pattern[0]) - kFirstLead;
+        const unsigned low = static_cast<unsigned char>(letter.pattern[1]) & 0x3F;
+        const unsigned hash = (low + kLeadOffset[row]) & 0x3F;
+        table.slot[hash] = static_cast<std::uint8_t>(row << 6 | (letter.replacement - 0x40));
+    }
+    return table;
+}();
+
+static_assert([] {
+    unsigned used = 0;
+    for (const std::uint8_t slot : kLetterSlots.slot)
+        used += slot != kEmptySlot;
+    for (const CzechLetter &letter : kCzechLetters) {
+        if (letter.replacement <= 0x40 || letter.replacement >= 0x80)
+            return false;
+    }
+    return used == kCzechLetters.size();
+}(), "two letters share a hash slot (change kLeadOffset), or a replacement is not a letter");
+
+} // namespace cistic::detail
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace cistic::detail::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// At most 32 lanes, so that a vector's bit mask and what it carries fit in 64 bits.
+using D = hn::CappedTag<std::uint8_t, 32>;
+using V = hn::Vec<D>;
+
+// Looks up 64-entry tables by a 6-bit index, a 16-entry quarter at a time.
+V lookup64(D d, const std::uint8_t *table, V index)
+{
+    const V low = hn::And(index, hn::Set(d, 0x0F));
+    const V quarter = hn::ShiftRight<4>(index);
+    V result = hn::TableLookupBytes(hn::LoadDup128(d, table), low);
+    for (std::uint8_t q = 1; q < 4; ++q) {
+        const V part = hn::TableLookupBytes(hn::LoadDup128(d, table + 16 * q), low);
+        result = hn::IfThenElse(hn::Eq(quarter, hn::Set(d, q)), part, result);
+    }
+    return result;
+}
+
+// The mask as an integer, bit i for lane i. Read back at exactly the size stored, so that
+// the load is served straight from the store.
+std::uint64_t maskBits(D d, hn::Mask<D> mask)
+{
+    constexpr std::size_t kBytes = (hn::MaxLanes(D()) + 7) / 8;
+    using Word = std::conditional_t<kBytes <= 1, std::uint8_t,
+                                    std::conditional_t<kBytes <= 2, std::uint16_t, std::uint32_t>>;
+    static_assert(kBytes <= sizeof(Word));
+    std::uint8_t bits[sizeof(Word)];
+    hn::StoreMaskBits(d, mask, bits);
+    Word word;
+    std::memcpy(&word, bits, sizeof word);
+    return word;
+}
+
+std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned char *out,
+                          FilterSettings settings, unsigned &dropNext)
+{
+#if HWY_TARGET == HWY_SCALAR
+    // One lane holds no lookup table, and would gain nothing over the plain loop.
+    return filterPortable(in, count, out, settings, dropNext);
+#else
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    const std::uint64_t laneMask = lanes == 64 ? ~0ull : (1ull << lanes) - 1;
+    const V breakByte = hn::Set(d, settings.lineBreaks == LineBreaks::ToSpace ? ' ' : '\n');
+    const bool removeBreaks = settings.lineBreaks == LineBreaks::Remove;
+
+    std::uint64_t carry = dropNext;
+    unsigned char *dst = out;
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        const V byte = hn::LoadU(d, in + i);
+        const V next = hn::LoadU(d, in + i + 1);
+        const V afterNext = hn::LoadU(d, in + i + 2);
+
+        const auto lf = hn::Eq(byte, hn::Set(d, '\n'));
+        const auto cr = hn::Eq(byte, hn::Set(d, '\r'));
+        const auto crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, '\n')));
+        const auto separator = hn::And(
+            hn::And(hn::Eq(byte, hn::Set(d, 0xE2)), hn::Eq(next, hn::Set(d, 0x80))),
+            hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8)));
+        const auto lineBreak = hn::Or(hn::Or(lf, hn::AndNot(crBeforeLf, cr)), separator);
+
+        V result = byte;
+        std::uint64_t letterBits = 0;
+        if (settings.removeCzechCharacters) {
+            const V row = hn::Sub(byte, hn::Set(d, kFirstLead)); // 0..2 for a lead byte
+            const auto lead = hn::Eq(hn::Min(row, hn::Set(d, 2)), row);
+            const auto continuation =
+                hn::Eq(hn::And(next, hn::Set(d, 0xC0)), hn::Set(d, 0x80));
+            const V low = hn::And(next, hn::Set(d, 0x3F));
+            const V offset = hn::IfThenElse(
+                hn::Eq(row, hn::Set(d, 1)), hn::Set(d, kLeadOffset[1]),
+                hn::IfThenElseZero(hn::Eq(row, hn::Set(d, 2)), hn::Set(d, kLeadOffset[2])));
+            const V hash = hn::And(hn::Add(low, offset), hn::Set(d, 0x3F));
+            const V slot = lookup64(d, kLetterSlots.slot.data(), hash);
+            const auto letter = hn::And(hn::And(lead, continuation),
+                                        hn::Eq(hn::ShiftRight<6>(slot), row));
+            result = hn::IfThenElse(
+                letter, hn::Add(hn::And(slot, hn::Set(d, 0x3F)), hn::Set(d, 0x40)), result);
+            letterBits = maskBits(d, letter);
+        }
+        result = hn::IfThenElse(lineBreak, breakByte, result);
+
+        // A byte dropped as the rest of what came before starts nothing. Within a vector that
+        // holds by the bytes' values (a letter's or separator's rest is never a lead, E2, CR or
+        // LF); the bits carried in are masked for callers that carry in anything.
+        letterBits &= ~carry;
+        const std::uint64_t separatorBits = maskBits(d, separator) & ~carry;
+        const std::uint64_t startedDrops = (letterBits | separatorBits) << 1 | separatorBits << 2;
+        std::uint64_t drop = carry | startedDrops | maskBits(d, crBeforeLf);
+        if (removeBreaks)
+            drop |= maskBits(d, lineBreak);
+        carry = startedDrops >> lanes;
+
+        if ((drop & laneMask) == 0) {
+            // Nothing to close up (common when joining lines): skip the compress, which most
+            // instruction sets do not have for bytes.
+            hn::StoreU(result, d, dst);
+            dst += lanes;
+            continue;
+        }
+        std::uint8_t keep[8];
+        const std::uint64_t keepBits = ~drop & laneMask;
+        std::memcpy(keep, &keepBits, sizeof keep);
+        dst += hn::CompressBitsStore(result, keep, d, dst);
+    }
+    dropNext = static_cast<unsigned>(carry);
+    return static_cast<std::size_t>(dst - out)
+        + filterPortable(in + i, count - i, dst, settings, dropNext);
+#endif
+}
+
+} // namespace cistic::detail::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace cistic::detail {
+
+HWY_EXPORT(FilterVectors);
+
+std::size_t filterSimd(const unsigned char *in, std::size_t count, unsigned char *out,
+                       FilterSettings settings, unsigned &dropNext)
+{
+    return HWY_DYNAMIC_DISPATCH(FilterVectors)(in, count, out, settings, dropNext);
+}
+
+} // namespace cistic::detail
+#endif
