@@ -17,7 +17,7 @@ packages=(
     # running: the Czech translations of Qt's own texts, a font for the window
     qt6-translations-l10n fonts-dejavu-core
     # testing, fuzzing and packaging
-    clang libclang-rt-14-dev dpkg-dev file
+    clang libclang-rt-14-dev dpkg-dev file desktop-file-utils
     # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
     libbenchmark-dev fortunes-cs hyperfine perl sed
     # screenshots of the window without a display
