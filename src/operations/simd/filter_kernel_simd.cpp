@@ -61,6 +61,20 @@ static_assert([] {
     return used == kCzechLetters.size();
 }(), "two letters share a hash slot (change kLeadOffset), or a replacement is not a letter");
 
+// kKeptPositions[m] lists, in order, the positions of the set bits of the 8-bit mask m (the
+// rest is padding): as shuffle indices it moves the kept bytes of an 8-byte group together.
+inline constexpr std::array<std::array<std::uint8_t, 8>, 256> kKeptPositions = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned count = 0;
+        for (std::uint8_t bit = 0; bit < 8; ++bit) {
+            if (mask & 1u << bit)
+                table[mask][count++] = bit;
+        }
+    }
+    return table;
+}();
+
 } // namespace cistic::detail
 #endif
 
@@ -68,8 +82,9 @@ HWY_BEFORE_NAMESPACE();
 namespace cistic::detail::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// At most 32 lanes, so that a vector's bit mask and what it carries fit in 64 bits.
-using D = hn::CappedTag<std::uint8_t, 32>;
+#if HWY_TARGET != HWY_SCALAR
+// At most 64 lanes, so that a vector's bit mask fits in 64 bits.
+using D = hn::CappedTag<std::uint8_t, 64>;
 using V = hn::Vec<D>;
 
 // Looks up 64-entry tables by a 6-bit index, a 16-entry quarter at a time.
@@ -90,8 +105,10 @@ V lookup64(D d, const std::uint8_t *table, V index)
 std::uint64_t maskBits(D d, hn::Mask<D> mask)
 {
     constexpr std::size_t kBytes = (hn::MaxLanes(D()) + 7) / 8;
-    using Word = std::conditional_t<kBytes <= 1, std::uint8_t,
-                                    std::conditional_t<kBytes <= 2, std::uint16_t, std::uint32_t>>;
+    using Word = std::conditional_t<
+        kBytes <= 1, std::uint8_t,
+        std::conditional_t<kBytes <= 2, std::uint16_t,
+                           std::conditional_t<kBytes <= 4, std::uint32_t, std::uint64_t>>>;
     static_assert(kBytes <= sizeof(Word));
     std::uint8_t bits[sizeof(Word)];
     hn::StoreMaskBits(d, mask, bits);
@@ -99,6 +116,44 @@ std::uint64_t maskBits(D d, hn::Mask<D> mask)
     std::memcpy(&word, bits, sizeof word);
     return word;
 }
+
+// Writes the bytes of `v` whose bit is set in `keep` to dst, closed up; returns how many.
+// AVX-512 has a compress instruction that Highway uses; elsewhere Highway goes through
+// memory, which stalls, so 16-byte blocks are shuffled here in registers, 8 bytes at a time.
+std::size_t compressStore(D d, V v, std::uint64_t keep, unsigned char *dst)
+{
+#if HWY_TARGET != HWY_AVX2 && HWY_TARGET != HWY_SSE4 && HWY_TARGET != HWY_SSSE3 \
+    && HWY_TARGET != HWY_NEON
+    std::uint8_t bits[8];
+    std::memcpy(bits, &keep, sizeof bits);
+    return hn::CompressBitsStore(v, bits, d, dst);
+#else
+    const hn::Full128<std::uint8_t> d16;
+    const hn::Simd<std::uint8_t, 8, 0> d8;
+    const auto eight = hn::Set(d8, 8);
+    unsigned char *const start = dst;
+    const auto group = [&](hn::Vec<decltype(d16)> block, unsigned low, unsigned high) {
+        const auto first = hn::LoadU(d8, kKeptPositions[low].data());
+        hn::StoreU(hn::TableLookupBytes(block, first), d8, dst);
+        dst += hwy::PopCount(low);
+        const auto second = hn::Add(hn::LoadU(d8, kKeptPositions[high].data()), eight);
+        hn::StoreU(hn::TableLookupBytes(block, second), d8, dst);
+        dst += hwy::PopCount(high);
+    };
+#if HWY_TARGET == HWY_AVX2
+    const hn::Half<D> dh;
+    group(hn::LowerHalf(dh, v), keep & 0xFF, keep >> 8 & 0xFF);
+    group(hn::UpperHalf(dh, v), keep >> 16 & 0xFF, keep >> 24 & 0xFF);
+#else
+    static_assert(hn::MaxLanes(D()) == 16, "one 16-byte block per vector");
+    (void)d;
+    group(v, keep & 0xFF, keep >> 8 & 0xFF);
+#endif
+    return static_cast<std::size_t>(dst - start);
+#endif
+}
+
+#endif
 
 std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned char *out,
                           FilterSettings settings, unsigned &dropNext)
@@ -155,11 +210,14 @@ std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned c
         // LF); the bits carried in are masked for callers that carry in anything.
         letterBits &= ~carry;
         const std::uint64_t separatorBits = maskBits(d, separator) & ~carry;
-        const std::uint64_t startedDrops = (letterBits | separatorBits) << 1 | separatorBits << 2;
+        // Bit i: byte i is the rest of a letter or separator that starts before it. What
+        // falls past the vector's last lane is carried into the next vector.
+        const std::uint64_t starts = letterBits | separatorBits;
+        const std::uint64_t startedDrops = starts << 1 | separatorBits << 2;
         std::uint64_t drop = carry | startedDrops | maskBits(d, crBeforeLf);
         if (removeBreaks)
             drop |= maskBits(d, lineBreak);
-        carry = startedDrops >> lanes;
+        carry = (starts >> (lanes - 1) | separatorBits >> (lanes - 2)) & 3;
 
         if ((drop & laneMask) == 0) {
             // Nothing to close up (common when joining lines): skip the compress, which most
@@ -168,10 +226,7 @@ std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned c
             dst += lanes;
             continue;
         }
-        std::uint8_t keep[8];
-        const std::uint64_t keepBits = ~drop & laneMask;
-        std::memcpy(keep, &keepBits, sizeof keep);
-        dst += hn::CompressBitsStore(result, keep, d, dst);
+        dst += compressStore(d, result, ~drop & laneMask, dst);
     }
     dropNext = static_cast<unsigned>(carry);
     return static_cast<std::size_t>(dst - out)
