@@ -5,7 +5,7 @@
 #   ./dev.sh test             install what is missing, build, run every test
 #   ./dev.sh test --sanitize  the same in an AddressSanitizer + UBSan build (build-asan/)
 #   ./dev.sh fuzz [SECONDS]   fuzz the text operations with libFuzzer (default 60 s)
-#   ./dev.sh bench            run the benchmarks in bench/
+#   ./dev.sh bench            run the benchmarks in bench/ and the command-line comparison
 #   ./dev.sh deps             only install the Debian packages below
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -86,6 +86,7 @@ bench)
     for benchmark in build/bench/bench_*; do
         "$benchmark" "$@"
     done
+    bench/compare_cli.sh build
     ;;
 *)
     sed -n '2,10s/^# \{0,1\}//p' "$0" >&2

@@ -404,13 +404,9 @@ std::string runKernel(Kernel kernel, const std::string &text, detail::FilterSett
 // made, must agree byte for byte, carries included.
 void TestOperations::filterKernelsAgree()
 {
-    std::vector<std::pair<QByteArray, Kernel>> kernels{{"portable", detail::filterPortable}};
-#ifdef CISTIC_HAVE_SIMD
-    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
-        kernels.emplace_back(hwy::TargetName(target), nullptr);
-#else
+#ifndef CISTIC_HAVE_SIMD
     QSKIP("built without vector instructions");
-#endif
+#else
     std::mt19937 rng(99);
     std::vector<std::string> texts;
     for (int round = 0; round < 3000; ++round)
@@ -418,29 +414,24 @@ void TestOperations::filterKernelsAgree()
     const detail::FilterSettings settingsList[] = {{LineBreaks::ToLineFeed, true},
                                                    {LineBreaks::ToSpace, false},
                                                    {LineBreaks::Remove, true}};
-    for (const auto &[name, kernel] : kernels) {
-#ifdef CISTIC_HAVE_SIMD
-        const Kernel tested = kernel ? kernel : detail::filterSimd;
-        if (!kernel) {
-            const auto targets = hwy::SupportedAndGeneratedTargets();
-            const auto it = std::find_if(targets.begin(), targets.end(), [&](std::int64_t t) {
-                return name == hwy::TargetName(t);
-            });
-            hwy::SetSupportedTargetsForTest(*it);
-        }
-#else
-        const Kernel tested = kernel;
-#endif
-        qDebug("checking kernel %s", name.constData());
+
+    // Taken once: limiting the targets for the test also limits what this returns.
+    const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    QVERIFY(!targets.empty());
+    for (const std::int64_t target : targets) {
+        hwy::SetSupportedTargetsForTest(target);
         for (std::size_t t = 0; t < texts.size(); ++t) {
             const detail::FilterSettings settings = settingsList[t % std::size(settingsList)];
             const unsigned dropNext = static_cast<unsigned>(t % 4);
-            QCOMPARE(bytes(runKernel(tested, texts[t], settings, dropNext)),
-                     bytes(runKernel(detail::filterPortable, texts[t], settings, dropNext)));
+            const QByteArray simd = bytes(runKernel(detail::filterSimd, texts[t], settings,
+                                                    dropNext));
+            const QByteArray portable = bytes(runKernel(detail::filterPortable, texts[t],
+                                                        settings, dropNext));
+            if (simd != portable)
+                qWarning("vector loop on %s differs", hwy::TargetName(target));
+            QCOMPARE(simd, portable);
         }
-        qDebug("kernel %s agrees", name.constData());
     }
-#ifdef CISTIC_HAVE_SIMD
     hwy::SetSupportedTargetsForTest(0);
 #endif
 }

@@ -1,5 +1,6 @@
 #include "io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>

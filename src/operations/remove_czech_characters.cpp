@@ -73,7 +73,9 @@ void RemoveCzechCharactersInto(std::string_view line, std::string &out)
         }
         // Then byte by byte up to the next block boundary; the last byte is left to the end.
         const char *const stop = end - src > kBlockSize ? src + kBlockSize : end - 1;
+#if defined(__GNUC__)
 #pragma GCC unroll 8
+#endif
         for (; src < stop; ++src) {
             std::uint16_t pair;
             std::memcpy(&pair, src, sizeof pair);
