@@ -118,12 +118,11 @@ std::uint64_t maskBits(D d, hn::Mask<D> mask)
 }
 
 // Writes the bytes of `v` whose bit is set in `keep` to dst, closed up; returns how many.
-// AVX-512 has a compress instruction that Highway uses; elsewhere Highway goes through
-// memory, which stalls, so 16-byte blocks are shuffled here in registers, 8 bytes at a time.
+// AVX-512 has a compress instruction that Highway uses; on AVX2 and SSE Highway goes through
+// memory, which stalls, so there 16-byte blocks are shuffled in registers, 8 bytes at a time.
 std::size_t compressStore(D d, V v, std::uint64_t keep, unsigned char *dst)
 {
-#if HWY_TARGET != HWY_AVX2 && HWY_TARGET != HWY_SSE4 && HWY_TARGET != HWY_SSSE3 \
-    && HWY_TARGET != HWY_NEON
+#if HWY_TARGET != HWY_AVX2 && HWY_TARGET != HWY_SSE4 && HWY_TARGET != HWY_SSSE3
     std::uint8_t bits[8];
     std::memcpy(bits, &keep, sizeof bits);
     return hn::CompressBitsStore(v, bits, d, dst);
