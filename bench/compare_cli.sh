@@ -21,7 +21,8 @@ echo "input: $(stat -c %s "$input") bytes of Czech prose"
 
 letters='ěščřžýáíéúůňťďĚŠČŘŽÝÁÍÉÚŮŇŤĎ'
 plain='escrzyaieuuntdESCRZYAIEUUNTD'
-perl_strip="perl -CSD -pe 'tr/$letters/$plain/'"
+# -Mutf8: without it perl reads the letters in its own program text as bytes, not characters.
+perl_strip="perl -CSD -Mutf8 -pe 'tr/$letters/$plain/'"
 sed_script=$work/strip.sed
 for i in $(seq 0 27); do
     printf 's/%s/%s/g\n' "${letters:i:1}" "${plain:i:1}"
