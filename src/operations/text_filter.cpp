@@ -3,6 +3,8 @@
 #include "czech_letters.h"
 #include "filter_kernels.h"
 
+#include <algorithm>
+
 namespace cistic {
 namespace detail {
 
