@@ -21,44 +21,42 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds per memcpy of `bytes` bytes into already touched storage: the best of a few tries,
-// each long enough to be timed reliably.
-double memcpySeconds(std::size_t bytes)
+double seconds(const std::function<void()> &step)
 {
-    std::string source(bytes, 'x');
-    std::string target(bytes, 'y');
-    const int repeats = static_cast<int>(std::max<std::size_t>(1, (256u << 20) / bytes));
-    double best = 1e9;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const auto start = Clock::now();
-        for (int i = 0; i < repeats; ++i) {
-            std::memcpy(target.data(), source.data(), bytes);
-            benchmark::ClobberMemory();
-        }
-        const std::chrono::duration<double> elapsed = Clock::now() - start;
-        best = std::min(best, elapsed.count() / repeats);
-    }
-    return best;
+    const auto start = Clock::now();
+    step();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Runs `operation` (which writes into `out`) in the benchmark loop and reports its speed, both
-// as bytes per second of input and as a multiple of memcpy's time for the same bytes.
+// as bytes per second of input and as a multiple of the time of a memcpy of as many bytes into
+// already touched storage. The copy runs between the operation's runs, outside the timed
+// part, so that both see the same load on a shared machine.
 void measure(benchmark::State &state, std::size_t inputBytes, std::string &out,
              const std::function<void()> &operation)
 {
-    const double copySeconds = memcpySeconds(inputBytes);
+    const std::string copySource(inputBytes, 'x');
+    std::string copyTarget(inputBytes, 'y');
     operation(); // touches the output storage once before timing
-    const auto start = Clock::now();
+    double copyTotal = 0;
+    double operationTotal = 0;
     for (auto _ : state) {
-        operation();
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
+        state.PauseTiming();
+        copyTotal += seconds([&] {
+            std::memcpy(copyTarget.data(), copySource.data(), inputBytes);
+            benchmark::ClobberMemory();
+        });
+        state.ResumeTiming();
+        operationTotal += seconds([&] {
+            operation();
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        });
     }
-    const std::chrono::duration<double> elapsed = Clock::now() - start;
-    const double perIteration = elapsed.count() / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
                             * static_cast<std::int64_t>(inputBytes));
-    state.counters["x_memcpy"] = perIteration / copySeconds;
+    state.counters["x_memcpy"] = operationTotal / copyTotal;
+    state.counters["copy_ms"] = copyTotal / static_cast<double>(state.iterations()) * 1e3;
 }
 
 void removeCzech(benchmark::State &state, const std::string &text)
