@@ -10,8 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -19,14 +17,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(const std::function<void()> &step)
-{
-    const auto start = Clock::now();
-    step();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Runs `operation` (which writes into `out`) in the benchmark loop and reports its speed, both
 // as bytes per second of input and as a multiple of the time of a memcpy of as many bytes into
@@ -42,12 +32,12 @@ void measure(benchmark::State &state, std::size_t inputBytes, std::string &out,
     double operationTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        copyTotal += seconds([&] {
+        copyTotal += bench::seconds([&] {
             std::memcpy(copyTarget.data(), copySource.data(), inputBytes);
             benchmark::ClobberMemory();
         });
         state.ResumeTiming();
-        operationTotal += seconds([&] {
+        operationTotal += bench::seconds([&] {
             operation();
             benchmark::DoNotOptimize(out.data());
             benchmark::ClobberMemory();

@@ -18,13 +18,10 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include <chrono>
 #include <functional>
 #include <iostream>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Window
 {
@@ -43,12 +40,6 @@ struct Window
     }
 };
 
-double seconds(const std::function<void()> &step)
-{
-    const auto start = Clock::now();
-    step();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void click(benchmark::State &state, const std::string &prose, int button)
 {
@@ -72,12 +63,12 @@ void click(benchmark::State &state, const std::string &prose, int button)
     double clickTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        floorTotal += seconds([&] {
+        floorTotal += bench::seconds([&] {
             window.memo2->setPlainText(result);
             window.paintTarget();
         });
         state.ResumeTiming();
-        clickTotal += seconds([&] {
+        clickTotal += bench::seconds([&] {
             QTest::mouseClick(target, Qt::LeftButton);
             window.paintTarget();
         });

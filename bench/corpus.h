@@ -1,8 +1,10 @@
-// Realistic text for the benchmarks, built in memory.
+// Realistic text for the benchmarks, built in memory, and what they share besides.
 
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace bench {
@@ -17,5 +19,13 @@ inline constexpr const char *kNoProse =
 
 // Peak resident memory of this process so far, in bytes.
 double peakMemoryBytes();
+
+// How long `step` takes, in seconds.
+inline double seconds(const std::function<void()> &step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 } // namespace bench
