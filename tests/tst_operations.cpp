@@ -240,12 +240,15 @@ void TestOperations::removeCzechCharactersIntoAppends()
 }
 
 // Compares with the literal 28-pass replacement on random lines of every length up to a few
-// blocks, so that both the block skipping and the byte loop meet every kind of byte.
+// kilobytes, so that the block skipping, the byte loop and the vector loop meet every kind of
+// byte.
 void TestOperations::removeCzechCharactersMatchesReference()
 {
     std::mt19937 rng(15122026);
     for (int round = 0; round < 20000; ++round) {
-        const std::string line = randomText(rng, round % 2 == 0 ? 12 : 120);
+        // Long texts take the vector loop where the build has one.
+        const std::size_t pieces = round % 20 == 0 ? 1500 : round % 2 == 0 ? 12 : 120;
+        const std::string line = randomText(rng, pieces);
         const std::string result = RemoveCzechCharacters(line);
         QCOMPARE(bytes(result), bytes(reference::removeCzechCharacters(line)));
         QCOMPARE(result.size(), line.size() - reference::countTableLetters(line));
@@ -350,6 +353,8 @@ void TestOperations::textFilterMatchesOperations()
                  bytes(reference::removeLineBreaks(lines, std::string(kSpaceMode))));
         QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::Remove, false)),
                  bytes(reference::removeLineBreaks(lines, std::string(kDeleteMode))));
+        QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::Keep, true)),
+                 bytes(reference::removeCzechCharacters(text)));
     }
 }
 
@@ -413,7 +418,8 @@ void TestOperations::filterKernelsAgree()
         texts.push_back(randomText(rng, 200) + "xx");
     const detail::FilterSettings settingsList[] = {{LineBreaks::ToLineFeed, true},
                                                    {LineBreaks::ToSpace, false},
-                                                   {LineBreaks::Remove, true}};
+                                                   {LineBreaks::Remove, true},
+                                                   {LineBreaks::Keep, true}};
 
     // Taken once: limiting the targets for the test also limits what this returns.
     const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();

@@ -1,4 +1,5 @@
 #include "czech_letters.h"
+#include "filter_kernels.h"
 #include "text_operations.h"
 
 #include <cstdint>
@@ -44,8 +45,6 @@ bool isAsciiBlock(const char *block)
     return (highBits & 0x8080808080808080u) == 0;
 }
 
-} // namespace
-
 // One left-to-right pass gives the same result as replacing the letters one table row after
 // another: a pattern's second byte is never a lead byte, so two matches cannot overlap, and
 // the ASCII replacements can never form a new match.
@@ -53,11 +52,8 @@ bool isAsciiBlock(const char *block)
 // Each byte's fate depends only on its neighbours, so the byte loop has no branch on the data
 // and no step that waits on a lookup: every byte is written, and the write position stays put
 // after a replaced letter so that its second byte is overwritten next.
-void RemoveCzechCharactersInto(std::string_view line, std::string &out)
+char *removeLetters(std::string_view line, char *dst)
 {
-    const std::size_t start = out.size();
-    out.resize(start + line.size()); // the result is never longer than the line
-    char *dst = out.data() + start;
     const char *src = line.data();
     const char *const end = src + line.size();
     bool afterLetter = false;
@@ -92,7 +88,46 @@ void RemoveCzechCharactersInto(std::string_view line, std::string &out)
         *dst = *src;
         dst += afterLetter ? 0 : 1;
     }
-    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return dst;
+}
+
+#ifdef CISTIC_HAVE_SIMD
+// From this length on, a text goes through the streaming filter's vector loop (with line
+// breaks left alone); below it the set-up costs more than the loop saves.
+constexpr std::size_t kVectorMinimum = 256;
+
+char *removeLettersWithVectors(std::string_view line, char *dst)
+{
+    const detail::FilterSettings settings{LineBreaks::Keep, true};
+    auto *const out = reinterpret_cast<unsigned char *>(dst);
+    unsigned dropNext = 0;
+    // The vector loop needs two bytes to look ahead into; the last two bytes have none, so
+    // they are finished with two NULs after them, which start and end no letter.
+    const std::size_t head = line.size() - 2;
+    std::size_t written = detail::filterSimd(reinterpret_cast<const unsigned char *>(line.data()),
+                                             head, out, settings, dropNext);
+    const unsigned char last[4] = {static_cast<unsigned char>(line[head]),
+                                   static_cast<unsigned char>(line[head + 1]), 0, 0};
+    written += detail::filterPortable(last, 2, out + written, settings, dropNext);
+    return dst + written;
+}
+#endif
+
+} // namespace
+
+void RemoveCzechCharactersInto(std::string_view line, std::string &out)
+{
+    const std::size_t start = out.size();
+#ifdef CISTIC_HAVE_SIMD
+    if (line.size() >= kVectorMinimum) {
+        out.resize(start + line.size() + detail::kOutputSlack);
+        out.resize(static_cast<std::size_t>(
+            removeLettersWithVectors(line, out.data() + start) - out.data()));
+        return;
+    }
+#endif
+    out.resize(start + line.size()); // the result is never longer than the line
+    out.resize(static_cast<std::size_t>(removeLetters(line, out.data() + start) - out.data()));
 }
 
 std::string RemoveCzechCharacters(std::string_view line)

@@ -11,6 +11,7 @@ namespace detail {
 std::size_t filterPortable(const unsigned char *in, std::size_t count, unsigned char *out,
                            FilterSettings settings, unsigned &dropNext)
 {
+    const bool findBreaks = settings.lineBreaks != LineBreaks::Keep;
     const bool keepBreaks = settings.lineBreaks != LineBreaks::Remove;
     const unsigned char breakByte = settings.lineBreaks == LineBreaks::ToSpace ? ' ' : '\n';
     unsigned char *dst = out;
@@ -21,7 +22,16 @@ std::size_t filterPortable(const unsigned char *in, std::size_t count, unsigned 
             continue;
         const unsigned char byte = in[i];
         const unsigned char next = in[i + 1];
-        if (byte == '\n' || (byte == '\r' && next != '\n')) {
+        if (!findBreaks) {
+            if (const char replacement = settings.removeCzechCharacters
+                    ? letterReplacement(byte, next)
+                    : 0) {
+                *dst++ = static_cast<unsigned char>(replacement);
+                dropNext |= 1;
+            } else {
+                *dst++ = byte;
+            }
+        } else if (byte == '\n' || (byte == '\r' && next != '\n')) {
             if (keepBreaks)
                 *dst++ = breakByte;
         } else if (byte == '\r') {
@@ -119,7 +129,8 @@ std::size_t TextFilter::finish(char *out)
     const bool endsLine = !tail.empty()
         && (tail.back() == '\n' || tail.back() == '\r' || tail == "\xE2\x80\xA8"
             || tail == "\xE2\x80\xA9");
-    if (!tail.empty() && !endsLine && m_lineBreaks != LineBreaks::Remove)
+    if (!tail.empty() && !endsLine && m_lineBreaks != LineBreaks::Remove
+        && m_lineBreaks != LineBreaks::Keep)
         out[written++] = m_lineBreaks == LineBreaks::ToSpace ? ' ' : '\n';
     m_tail.clear();
     return written;

@@ -13,6 +13,7 @@ enum class LineBreaks {
     ToLineFeed, // one LF, so that each line ends with "\n"
     ToSpace,    // one space, as RemoveLineBreaks does in kSpaceMode
     Remove,     // nothing, as RemoveLineBreaks does in kDeleteMode
+    Keep,       // the bytes as they are, and a last line is not ended: no line handling at all
 };
 
 // Rewrites a stream line by line. A line break is LF, CR LF, CR, U+2028 LINE SEPARATOR or

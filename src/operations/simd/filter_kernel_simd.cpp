@@ -179,21 +179,35 @@ std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned c
     const std::uint64_t laneMask = lanes == 64 ? ~0ull : (1ull << lanes) - 1;
     const V breakByte = hn::Set(d, settings.lineBreaks == LineBreaks::ToSpace ? ' ' : '\n');
     const bool removeBreaks = settings.lineBreaks == LineBreaks::Remove;
+    const auto findBreaks = hn::FirstN(d, settings.lineBreaks == LineBreaks::Keep ? 0 : lanes);
 
     std::uint64_t carry = dropNext;
     unsigned char *dst = out;
     std::size_t i = 0;
+    const hn::RebindToSigned<D> di;
     for (; i + lanes <= count; i += lanes) {
         const V byte = hn::LoadU(d, in + i);
+
+        // Plain ASCII without CR or LF passes as it is: all of pure ASCII text, little of Czech.
+        const auto nonAscii = hn::RebindMask(d, hn::Lt(hn::BitCast(di, byte), hn::Zero(di)));
+        const auto crOrLf = hn::And(findBreaks, hn::Or(hn::Eq(byte, hn::Set(d, '\n')),
+                                                       hn::Eq(byte, hn::Set(d, '\r'))));
+        if (carry == 0 && hn::AllFalse(d, hn::Or(nonAscii, crOrLf))) {
+            hn::StoreU(byte, d, dst);
+            dst += lanes;
+            continue;
+        }
+
         const V next = hn::LoadU(d, in + i + 1);
         const V afterNext = hn::LoadU(d, in + i + 2);
 
-        const auto lf = hn::Eq(byte, hn::Set(d, '\n'));
-        const auto cr = hn::Eq(byte, hn::Set(d, '\r'));
+        const auto lf = hn::And(findBreaks, hn::Eq(byte, hn::Set(d, '\n')));
+        const auto cr = hn::And(findBreaks, hn::Eq(byte, hn::Set(d, '\r')));
         const auto crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, '\n')));
         const auto separator = hn::And(
-            hn::And(hn::Eq(byte, hn::Set(d, 0xE2)), hn::Eq(next, hn::Set(d, 0x80))),
-            hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8)));
+            hn::And(findBreaks, hn::Eq(byte, hn::Set(d, 0xE2))),
+            hn::And(hn::Eq(next, hn::Set(d, 0x80)),
+                    hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8))));
         const auto lineBreak = hn::Or(hn::Or(lf, hn::AndNot(crBeforeLf, cr)), separator);
 
         V result = byte;
