@@ -23,7 +23,8 @@ enum class LineBreaks {
 //
 //   TextFilter(ToLineFeed, true)   gives RemoveCzechCharacters(line) + "\n" for every line;
 //   TextFilter(ToSpace, false)     gives RemoveLineBreaks(lines, kSpaceMode);
-//   TextFilter(Remove, false)      gives RemoveLineBreaks(lines, kDeleteMode).
+//   TextFilter(Remove, false)      gives RemoveLineBreaks(lines, kDeleteMode);
+//   TextFilter(Keep, true)         gives RemoveCzechCharacters(text), the text taken whole.
 //
 // A line break or letter split between two chunks is recognised; the filter holds back the
 // last two bytes of each chunk until it sees what follows them. Any bytes are valid input.

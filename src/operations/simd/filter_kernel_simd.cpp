@@ -3,9 +3,9 @@
 // fill a whole vector.
 //
 // Every byte's fate depends only on itself and the two bytes after it, so a vector of bytes is
-// classified with three overlapping loads. What a byte starts (a CR LF pair, a separator, a
-// letter) also drops the one or two bytes after it: those drops are kept as a bit mask, shifted
-// into place with a carry into the next vector, and the kept bytes are compressed together.
+// classified with three overlapping loads. A CR before LF is dropped; a separator or letter
+// also drops the one or two bytes after it: those drops are kept as a bit mask, shifted into
+// place with a carry into the next vector, and the kept bytes are compressed together.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "simd/filter_kernel_simd.cpp"
