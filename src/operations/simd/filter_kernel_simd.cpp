@@ -167,52 +167,55 @@ std::size_t compressStore(D d, V v, std::uint64_t keep, unsigned char *dst)
 
 #endif
 
-std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned char *out,
-                          FilterSettings settings, unsigned &dropNext)
+#if HWY_TARGET != HWY_SCALAR
+// The vector loop for one mode. The mode is a template argument so that each of the few modes
+// gets a loop with only its own work in it.
+template<LineBreaks kLineBreaks, bool kRemoveLetters>
+std::size_t filterVectors(const unsigned char *in, std::size_t count, unsigned char *out,
+                          unsigned &dropNext)
 {
-#if HWY_TARGET == HWY_SCALAR
-    // One lane holds no lookup table, and would gain nothing over the plain loop.
-    return filterPortable(in, count, out, settings, dropNext);
-#else
+    constexpr bool kFindBreaks = kLineBreaks != LineBreaks::Keep;
     const D d;
     const std::size_t lanes = hn::Lanes(d);
     const std::uint64_t laneMask = lanes == 64 ? ~0ull : (1ull << lanes) - 1;
-    const V breakByte = hn::Set(d, settings.lineBreaks == LineBreaks::ToSpace ? ' ' : '\n');
-    const bool removeBreaks = settings.lineBreaks == LineBreaks::Remove;
-    const auto findBreaks = hn::FirstN(d, settings.lineBreaks == LineBreaks::Keep ? 0 : lanes);
+    const V breakByte = hn::Set(d, kLineBreaks == LineBreaks::ToSpace ? ' ' : '\n');
+    const hn::RebindToSigned<D> di;
 
     std::uint64_t carry = dropNext;
     unsigned char *dst = out;
     std::size_t i = 0;
-    const hn::RebindToSigned<D> di;
     for (; i + lanes <= count; i += lanes) {
         const V byte = hn::LoadU(d, in + i);
 
-        // Plain ASCII without CR or LF passes as it is: all of pure ASCII text, little of Czech.
-        const auto nonAscii = hn::RebindMask(d, hn::Lt(hn::BitCast(di, byte), hn::Zero(di)));
-        const auto crOrLf = hn::And(findBreaks, hn::Or(hn::Eq(byte, hn::Set(d, '\n')),
-                                                       hn::Eq(byte, hn::Set(d, '\r'))));
-        if (carry == 0 && hn::AllFalse(d, hn::Or(nonAscii, crOrLf))) {
-            hn::StoreU(byte, d, dst);
-            dst += lanes;
-            continue;
+        if constexpr (!kFindBreaks) {
+            // Plain ASCII has no letter to replace: all of an ASCII text passes here.
+            const auto nonAscii = hn::Lt(hn::BitCast(di, byte), hn::Zero(di));
+            if (carry == 0 && hn::AllFalse(di, nonAscii)) {
+                hn::StoreU(byte, d, dst);
+                dst += lanes;
+                continue;
+            }
         }
 
         const V next = hn::LoadU(d, in + i + 1);
         const V afterNext = hn::LoadU(d, in + i + 2);
 
-        const auto lf = hn::And(findBreaks, hn::Eq(byte, hn::Set(d, '\n')));
-        const auto cr = hn::And(findBreaks, hn::Eq(byte, hn::Set(d, '\r')));
-        const auto crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, '\n')));
-        const auto separator = hn::And(
-            hn::And(findBreaks, hn::Eq(byte, hn::Set(d, 0xE2))),
-            hn::And(hn::Eq(next, hn::Set(d, 0x80)),
-                    hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8))));
-        const auto lineBreak = hn::Or(hn::Or(lf, hn::AndNot(crBeforeLf, cr)), separator);
+        auto lineBreak = hn::FirstN(d, 0);
+        auto crBeforeLf = lineBreak;
+        auto separator = lineBreak;
+        if constexpr (kFindBreaks) {
+            const auto lf = hn::Eq(byte, hn::Set(d, '\n'));
+            const auto cr = hn::Eq(byte, hn::Set(d, '\r'));
+            crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, '\n')));
+            separator = hn::And(
+                hn::And(hn::Eq(byte, hn::Set(d, 0xE2)), hn::Eq(next, hn::Set(d, 0x80))),
+                hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8)));
+            lineBreak = hn::Or(hn::Or(lf, hn::AndNot(crBeforeLf, cr)), separator);
+        }
 
         V result = byte;
         std::uint64_t letterBits = 0;
-        if (settings.removeCzechCharacters) {
+        if constexpr (kRemoveLetters) {
             const V row = hn::Sub(byte, hn::Set(d, kFirstLead)); // 0..2 for a lead byte
             const auto lead = hn::Eq(hn::Min(row, hn::Set(d, 2)), row);
             const auto continuation =
@@ -229,25 +232,28 @@ std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned c
                 letter, hn::Add(hn::And(slot, hn::Set(d, 0x3F)), hn::Set(d, 0x40)), result);
             letterBits = maskBits(d, letter);
         }
-        result = hn::IfThenElse(lineBreak, breakByte, result);
 
         // A byte dropped as the rest of what came before starts nothing. Within a vector that
         // holds by the bytes' values (a letter's or separator's rest is never a lead, E2, CR or
         // LF); the bits carried in are masked for callers that carry in anything.
         letterBits &= ~carry;
-        const std::uint64_t separatorBits = maskBits(d, separator) & ~carry;
+        std::uint64_t separatorBits = 0;
+        std::uint64_t drop = carry;
+        if constexpr (kFindBreaks) {
+            result = hn::IfThenElse(lineBreak, breakByte, result);
+            separatorBits = maskBits(d, separator) & ~carry;
+            drop |= maskBits(d, crBeforeLf);
+            if constexpr (kLineBreaks == LineBreaks::Remove)
+                drop |= maskBits(d, lineBreak);
+        }
         // Bit i: byte i is the rest of a letter or separator that starts before it. What
         // falls past the vector's last lane is carried into the next vector.
         const std::uint64_t starts = letterBits | separatorBits;
-        const std::uint64_t startedDrops = starts << 1 | separatorBits << 2;
-        std::uint64_t drop = carry | startedDrops | maskBits(d, crBeforeLf);
-        if (removeBreaks)
-            drop |= maskBits(d, lineBreak);
+        drop |= starts << 1 | separatorBits << 2;
         carry = (starts >> (lanes - 1) | separatorBits >> (lanes - 2)) & 3;
 
         if ((drop & laneMask) == 0) {
-            // Nothing to close up (common when joining lines): skip the compress, which most
-            // instruction sets do not have for bytes.
+            // Nothing to close up (common when joining lines): skip the compress.
             hn::StoreU(result, d, dst);
             dst += lanes;
             continue;
@@ -255,9 +261,42 @@ std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned c
         dst += compressStore(d, result, ~drop & laneMask, dst);
     }
     dropNext = static_cast<unsigned>(carry);
-    return static_cast<std::size_t>(dst - out)
-        + filterPortable(in + i, count - i, dst, settings, dropNext);
+    return static_cast<std::size_t>(dst - out);
+}
 #endif
+
+std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned char *out,
+                          FilterSettings settings, unsigned &dropNext)
+{
+    std::size_t done = 0;
+    std::size_t written = 0;
+#if HWY_TARGET != HWY_SCALAR // one lane holds no lookup table: the plain loop does it all
+    const auto run = [&](auto loop) {
+        const std::size_t lanes = hn::Lanes(D());
+        done = count - count % lanes;
+        written = loop(in, done, out, dropNext);
+    };
+    const bool letters = settings.removeCzechCharacters;
+    switch (settings.lineBreaks) {
+    case LineBreaks::ToLineFeed:
+        letters ? run(filterVectors<LineBreaks::ToLineFeed, true>)
+                : run(filterVectors<LineBreaks::ToLineFeed, false>);
+        break;
+    case LineBreaks::ToSpace:
+        letters ? run(filterVectors<LineBreaks::ToSpace, true>)
+                : run(filterVectors<LineBreaks::ToSpace, false>);
+        break;
+    case LineBreaks::Remove:
+        letters ? run(filterVectors<LineBreaks::Remove, true>)
+                : run(filterVectors<LineBreaks::Remove, false>);
+        break;
+    case LineBreaks::Keep:
+        letters ? run(filterVectors<LineBreaks::Keep, true>)
+                : run(filterVectors<LineBreaks::Keep, false>);
+        break;
+    }
+#endif
+    return written + filterPortable(in + done, count - done, out + written, settings, dropNext);
 }
 
 } // namespace cistic::detail::HWY_NAMESPACE
