@@ -276,24 +276,20 @@ std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned c
         done = count - count % lanes;
         written = loop(in, done, out, dropNext);
     };
-    const bool letters = settings.removeCzechCharacters;
+    // One instance of the loop for each mode.
+    const auto forLineBreaks = [&](auto lineBreaks) {
+        constexpr LineBreaks kLineBreaks = decltype(lineBreaks)::value;
+        if (settings.removeCzechCharacters)
+            run(filterVectors<kLineBreaks, true>);
+        else
+            run(filterVectors<kLineBreaks, false>);
+    };
+    using enum LineBreaks;
     switch (settings.lineBreaks) {
-    case LineBreaks::ToLineFeed:
-        letters ? run(filterVectors<LineBreaks::ToLineFeed, true>)
-                : run(filterVectors<LineBreaks::ToLineFeed, false>);
-        break;
-    case LineBreaks::ToSpace:
-        letters ? run(filterVectors<LineBreaks::ToSpace, true>)
-                : run(filterVectors<LineBreaks::ToSpace, false>);
-        break;
-    case LineBreaks::Remove:
-        letters ? run(filterVectors<LineBreaks::Remove, true>)
-                : run(filterVectors<LineBreaks::Remove, false>);
-        break;
-    case LineBreaks::Keep:
-        letters ? run(filterVectors<LineBreaks::Keep, true>)
-                : run(filterVectors<LineBreaks::Keep, false>);
-        break;
+    case ToLineFeed: forLineBreaks(std::integral_constant<LineBreaks, ToLineFeed>()); break;
+    case ToSpace: forLineBreaks(std::integral_constant<LineBreaks, ToSpace>()); break;
+    case Remove: forLineBreaks(std::integral_constant<LineBreaks, Remove>()); break;
+    case Keep: forLineBreaks(std::integral_constant<LineBreaks, Keep>()); break;
     }
 #endif
     return written + filterPortable(in + done, count - done, out + written, settings, dropNext);
