@@ -1,6 +1,8 @@
 #include "text_filter.h"
 #include "text_operations.h"
 
+#include <algorithm>
+
 namespace cistic {
 
 // The filter decides what a line break is, for the window and the command-line tool alike;
@@ -15,6 +17,7 @@ std::vector<std::string> SplitLines(std::string_view text)
     filter.finish(normalized);
 
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(normalized.begin(), normalized.end(), '\n')));
     for (std::size_t start = 0; start < normalized.size();) {
         const std::size_t end = normalized.find('\n', start);
         lines.emplace_back(normalized, start, end - start);
