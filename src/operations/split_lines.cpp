@@ -17,7 +17,8 @@ std::vector<std::string> SplitLines(std::string_view text)
     filter.finish(normalized);
 
     std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(std::count(normalized.begin(), normalized.end(), '\n')));
+    const auto lineCount = std::count(normalized.begin(), normalized.end(), '\n');
+    lines.reserve(static_cast<std::size_t>(lineCount));
     for (std::size_t start = 0; start < normalized.size();) {
         const std::size_t end = normalized.find('\n', start);
         lines.emplace_back(normalized, start, end - start);
