@@ -196,7 +196,8 @@ void TestCli::failedWriteReported()
 // A reader that stops early (head) must not leave the tool reporting success.
 void TestCli::closedPipeReported()
 {
-    const QString big = writeFile("big.txt", QByteArray("Žluťoučký kůň pěl ódy.\n").repeated(200000));
+    const QString big =
+        writeFile("big.txt", QByteArray("Žluťoučký kůň pěl ódy.\n").repeated(200000));
     const Run run = runShell(
         QStringLiteral("{ \"$CLI\" strip '%1'; echo $? > '%2'; } | head -c 10 > /dev/null")
             .arg(big, m_dir.filePath("status")));

@@ -53,7 +53,8 @@ private:
     bool m_removeCzechCharacters;
     std::string m_held;      // bytes not yet filtered: they wait for the two bytes after them
     std::string m_tail;      // the stream's last three bytes, to see whether it ends a line
-    unsigned m_dropNext = 0; // bit i: the i-th next byte belongs to a break or letter already written
+    // Bit i: the i-th next byte belongs to a line break or letter already written.
+    unsigned m_dropNext = 0;
 };
 
 } // namespace cistic
