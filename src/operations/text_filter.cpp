@@ -22,21 +22,13 @@ std::size_t filterPortable(const unsigned char *in, std::size_t count, unsigned 
             continue;
         const unsigned char byte = in[i];
         const unsigned char next = in[i + 1];
-        if (!findBreaks) {
-            if (const char replacement = settings.removeCzechCharacters
-                    ? letterReplacement(byte, next)
-                    : 0) {
-                *dst++ = static_cast<unsigned char>(replacement);
-                dropNext |= 1;
-            } else {
-                *dst++ = byte;
-            }
-        } else if (byte == '\n' || (byte == '\r' && next != '\n')) {
+        if (findBreaks && (byte == '\n' || (byte == '\r' && next != '\n'))) {
             if (keepBreaks)
                 *dst++ = breakByte;
-        } else if (byte == '\r') {
+        } else if (findBreaks && byte == '\r') {
             // The CR of a CR LF pair: the LF stands for both.
-        } else if (byte == 0xE2 && next == 0x80 && (in[i + 2] == 0xA8 || in[i + 2] == 0xA9)) {
+        } else if (findBreaks && byte == 0xE2 && next == 0x80
+                   && (in[i + 2] == 0xA8 || in[i + 2] == 0xA9)) {
             if (keepBreaks)
                 *dst++ = breakByte;
             dropNext |= 3;

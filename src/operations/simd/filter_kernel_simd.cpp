@@ -27,32 +27,27 @@ namespace cistic::detail {
 
 // The vector loop looks letters up by a hash of their two bytes: for lead row L (0..2, from
 // C3..C5) and the second byte's low six bits S, hash = (S + kLeadOffset[L]) mod 64, which no
-// two letters share. For a given L the hash determines S, so kLetterSlot[hash] needs to say
+// two letters share. For a given L the hash determines S, so kLetterSlots[hash] needs to say
 // only which row's letter sits there (top two bits; 3 for none) and its replacement (low six
 // bits, less 0x40): one lookup both confirms a letter and replaces it.
 inline constexpr std::array<std::uint8_t, 3> kLeadOffset{0, 37, 10};
 inline constexpr std::uint8_t kEmptySlot = 0xC0;
 
-struct LetterSlots
-{
-    alignas(16) std::array<std::uint8_t, 64> slot;
-};
-
-inline constexpr LetterSlots kLetterSlots = [] {
-    LetterSlots table{};
-    table.slot.fill(kEmptySlot);
+alignas(16) inline constexpr std::array<std::uint8_t, 64> kLetterSlots = [] {
+    std::array<std::uint8_t, 64> slots{};
+    slots.fill(kEmptySlot);
     for (const CzechLetter &letter : kCzechLetters) {
         const unsigned row = static_cast<unsigned char>(letter.pattern[0]) - kFirstLead;
         const unsigned low = static_cast<unsigned char>(letter.pattern[1]) & 0x3F;
         const unsigned hash = (low + kLeadOffset[row]) & 0x3F;
-        table.slot[hash] = static_cast<std::uint8_t>(row << 6 | (letter.replacement - 0x40));
+        slots[hash] = static_cast<std::uint8_t>(row << 6 | (letter.replacement - 0x40));
     }
-    return table;
+    return slots;
 }();
 
 static_assert([] {
     unsigned used = 0;
-    for (const std::uint8_t slot : kLetterSlots.slot)
+    for (const std::uint8_t slot : kLetterSlots)
         used += slot != kEmptySlot;
     for (const CzechLetter &letter : kCzechLetters) {
         if (letter.replacement <= 0x40 || letter.replacement >= 0x80)
@@ -225,7 +220,7 @@ std::size_t filterVectors(const unsigned char *in, std::size_t count, unsigned c
                 hn::Eq(row, hn::Set(d, 1)), hn::Set(d, kLeadOffset[1]),
                 hn::IfThenElseZero(hn::Eq(row, hn::Set(d, 2)), hn::Set(d, kLeadOffset[2])));
             const V hash = hn::And(hn::Add(low, offset), hn::Set(d, 0x3F));
-            const V slot = lookup64(d, kLetterSlots.slot.data(), hash);
+            const V slot = lookup64(d, kLetterSlots.data(), hash);
             const auto letter = hn::And(hn::And(lead, continuation),
                                         hn::Eq(hn::ShiftRight<6>(slot), row));
             result = hn::IfThenElse(
