@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the text operations, each next to a plain memcpy of the same bytes measured in
 // the same run: the "x_memcpy" counter is the operation's time as a multiple of the copy's.
 //
@@ -59,6 +60,26 @@ void removeCzech(benchmark::State &state, const std::string &text)
     measure(state, text.size(), out, [&] {
         out.clear();
         cistic::RemoveCzechCharactersInto(text, out);
+    });
+}
+
+// As the window's button does it: one call per line, into one growing result.
+void removeCzechPerLine(benchmark::State &state, const std::vector<std::string> &lines)
+{
+    if (lines.empty()) {
+        state.SkipWithError(bench::kNoProse);
+        return;
+    }
+    std::size_t bytes = 0;
+    for (const std::string &line : lines)
+        bytes += line.size();
+    std::string out;
+    measure(state, bytes, out, [&] {
+        out.clear();
+        for (const std::string &line : lines) {
+            cistic::RemoveCzechCharactersInto(line, out);
+            out += '\n';
+        }
     });
 }
 
@@ -166,6 +187,8 @@ int main(int argc, char **argv)
                                      removeCzech, std::cref(input.ascii));
         benchmark::RegisterBenchmark(("RemoveCzechCharacters/table_letters/" + size).c_str(),
                                      removeCzech, std::cref(input.letters));
+        benchmark::RegisterBenchmark(("RemoveCzechCharacters/per_line/" + size).c_str(),
+                                     removeCzechPerLine, std::cref(input.lines));
         benchmark::RegisterBenchmark(("TextFilter/strip/czech_prose/" + size).c_str(),
                                      filterStream, std::cref(input.prose),
                                      cistic::LineBreaks::ToLineFeed, true);

@@ -498,8 +498,9 @@ void TestOperations::filterKernelsAgree()
             for (const bool removeCzech : {false, true}) {
                 const detail::FilterSettings settings{lineBreaks, removeCzech};
                 for (std::size_t t = 0; t < texts.size(); ++t) {
-                    // A carried drop or open line as a previous block leaves them.
-                    const detail::FilterState state{t % 3 == 2 ? 3u : unsigned(t % 3), t % 2 == 0};
+                    // Carried drops are left to the chunked filter's tests: they only ever
+                    // drop a letter's or separator's rest, which random text cannot promise.
+                    const detail::FilterState state{0, t % 2 == 0};
                     const QByteArray simd =
                         bytes(runKernel(detail::filterSimd, texts[t], settings, state));
                     const QByteArray portable =

@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include "czech_letters.h"
 #include "filter_types.h"
 
 #include <cstddef>
@@ -17,8 +18,7 @@ inline constexpr std::size_t kOutputSlack = 64;
 
 // Filters the bytes in[0..count) to `out` and returns how many bytes it wrote (at most count).
 // in[count] and in[count + 1] must be readable: a byte's fate depends on the two after it.
-// `out` may be `in` itself (the output never runs ahead of the input) but must not overlap it
-// otherwise.
+// `out` must not overlap the input.
 std::size_t filterPortable(const unsigned char *in, std::size_t count, unsigned char *out,
                            FilterSettings settings, FilterState &state);
 
@@ -28,10 +28,30 @@ std::size_t filterSimd(const unsigned char *in, std::size_t count, unsigned char
                        FilterSettings settings, FilterState &state);
 #endif
 
+inline constexpr unsigned char kLf = '\n';
+inline constexpr unsigned char kCr = '\r';
+// U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+inline constexpr unsigned char kSeparatorLead = 0xE2;
+inline constexpr unsigned char kSeparatorSecond = 0x80;
+
 // How many of the last bytes of in[0..count) the next bytes can still give another meaning:
 // a CR (the start of CR LF), E2 or E2 80 (the start of U+2028 or U+2029), a lead byte of a
 // table letter. The rest can be filtered before the next bytes arrive.
-std::size_t undecidedTail(const unsigned char *in, std::size_t count, FilterSettings settings);
+inline std::size_t undecidedTail(const unsigned char *in, std::size_t count,
+                                 FilterSettings settings)
+{
+    if (count == 0)
+        return 0;
+    const bool findBreaks = settings.lineBreaks != LineBreaks::Keep;
+    const unsigned char last = in[count - 1];
+    if (findBreaks && count >= 2 && in[count - 2] == kSeparatorLead && last == kSeparatorSecond)
+        return 2;
+    if (findBreaks && (last == kCr || last == kSeparatorLead))
+        return 1;
+    if (settings.removeCzechCharacters && last >= kFirstLead && last <= kLastLead)
+        return 1;
+    return 0;
+}
 
 // Calls loop(lineBreaks, removeLetters) with both as compile-time constants, so that each of
 // the eight modes gets a loop with only its own work in it.

@@ -12,21 +12,16 @@
 namespace cistic::detail {
 namespace {
 
-constexpr unsigned char kLf = '\n';
-constexpr unsigned char kCr = '\r';
-// U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
-constexpr unsigned char kSeparatorLead = 0xE2;
-constexpr unsigned char kSeparatorSecond = 0x80;
-
 constexpr bool isSeparator(const unsigned char *p)
 {
     return p[0] == kSeparatorLead && p[1] == kSeparatorSecond && (p[2] & 0xFE) == 0xA8;
 }
 
-// pairOutput()[first << 8 | second] is what `first` becomes when `second` follows it: the
+// pairOutput()[first | second << 8] is what `first` becomes when `second` follows it: the
 // replacement when the two are a table letter, `first` itself otherwise. One lookup per byte,
-// with no branch on the data, is what makes the loop fast; the key is put together from the
-// two bytes, so it means the same on any byte order.
+// with no branch on the data, is what makes the loop fast. The key is put together from the
+// two bytes, so it means the same on any byte order; on a little-endian machine the compiler
+// reads it with one 16-bit load.
 using PairTable = std::array<unsigned char, 1 << 16>;
 
 const PairTable &pairOutput()
@@ -35,11 +30,11 @@ const PairTable &pairOutput()
     static const PairTable table = [] {
         PairTable pairs{};
         for (unsigned key = 0; key < pairs.size(); ++key)
-            pairs[key] = static_cast<unsigned char>(key >> 8);
+            pairs[key] = static_cast<unsigned char>(key & 0xFF);
         for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
             for (unsigned second = 0x80; second < 0xC0; ++second) {
                 if (const char replacement = letterReplacement(lead, second))
-                    pairs[lead << 8 | second] = static_cast<unsigned char>(replacement);
+                    pairs[lead | second << 8] = static_cast<unsigned char>(replacement);
             }
         }
         return pairs;
@@ -77,30 +72,32 @@ std::size_t portableLoop(const unsigned char *in, std::size_t count, unsigned ch
     bool lineOpen = state.lineOpen;
     unsigned char *dst = out;
 
-    std::size_t i = 0;
-    while (i < count) {
+    const unsigned char *p = in;
+    const unsigned char *const end = in + count;
+    while (p < end) {
         if constexpr (!kFindBreaks) {
-            while (drop == 0 && count - i >= kBlockSize && isAsciiBlock(in + i)) {
-                std::memmove(dst, in + i, kBlockSize);
+            while (drop == 0 && end - p >= std::ptrdiff_t{kBlockSize} && isAsciiBlock(p)) {
+                std::memcpy(dst, p, kBlockSize);
                 dst += kBlockSize;
-                i += kBlockSize;
+                p += kBlockSize;
             }
         }
-        const std::size_t stop = count - i > kBlockSize ? i + kBlockSize : count;
+        const unsigned char *const stop = end - p > std::ptrdiff_t{kBlockSize} ? p + kBlockSize
+                                                                                : end;
 #if defined(__GNUC__)
 #pragma GCC unroll 8
 #endif
-        for (; i < stop; ++i) {
-            const unsigned char byte = in[i];
+        for (; p < stop; ++p) {
             const unsigned keep = ~drop & 1;
             drop >>= 1;
             if constexpr (kFindBreaks) {
+                const unsigned char byte = p[0];
                 if ((byte == kLf || byte == kCr || byte == kSeparatorLead) && keep) {
-                    if (byte == kCr && in[i + 1] == kLf) {
+                    if (byte == kCr && p[1] == kLf) {
                         lineOpen = false; // the LF stands for both
                         continue;
                     }
-                    if (byte != kSeparatorLead || isSeparator(in + i)) {
+                    if (byte != kSeparatorLead || isSeparator(p)) {
                         drop |= byte == kSeparatorLead ? 3 : 0;
                         *dst = kBreakByte;
                         dst += kWriteBreaks;
@@ -110,11 +107,16 @@ std::size_t portableLoop(const unsigned char *in, std::size_t count, unsigned ch
                 }
                 lineOpen |= keep != 0;
             }
-            const unsigned char output = kLetters ? pairs[byte << 8 | in[i + 1]] : byte;
+            const unsigned key = p[0] | unsigned{p[1]} << 8; // one 16-bit load on x86
+            const unsigned char output = kLetters ? pairs[key] : p[0];
             *dst = output;
             dst += keep;
-            if constexpr (kLetters)
-                drop |= (output ^ byte) >> 7 & keep; // a lead became ASCII: drop its second byte
+            // A lead byte became ASCII: drop its second byte. Without line breaks nothing else
+            // drops a byte, so the drop need not wait on the one before.
+            if constexpr (kLetters && kFindBreaks)
+                drop |= (output ^ key) >> 7 & 1;
+            else if constexpr (kLetters)
+                drop = (output ^ key) >> 7 & 1;
         }
     }
     state.dropNext = drop;
@@ -131,21 +133,6 @@ std::size_t filterPortable(const unsigned char *in, std::size_t count, unsigned 
         return portableLoop<decltype(lineBreaks)::value, decltype(letters)::value>(in, count,
                                                                                   out, state);
     });
-}
-
-std::size_t undecidedTail(const unsigned char *in, std::size_t count, FilterSettings settings)
-{
-    if (count == 0)
-        return 0;
-    const bool findBreaks = settings.lineBreaks != LineBreaks::Keep;
-    const unsigned char last = in[count - 1];
-    if (findBreaks && count >= 2 && in[count - 2] == kSeparatorLead && last == kSeparatorSecond)
-        return 2;
-    if (findBreaks && (last == kCr || last == kSeparatorLead))
-        return 1;
-    if (settings.removeCzechCharacters && last >= kFirstLead && last <= kLastLead)
-        return 1;
-    return 0;
 }
 
 } // namespace cistic::detail

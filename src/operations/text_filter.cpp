@@ -11,19 +11,25 @@
 namespace cistic {
 namespace {
 
-// The kernels look two bytes past what they filter; a few bytes are gathered here with two
-// NULs after them, which start and end no line break or letter.
+// The kernels look two bytes past what they filter; bytes gathered here have two NULs after
+// them, which start and end no line break or letter.
+template<std::size_t kCapacity>
 struct Gathered
 {
-    unsigned char bytes[8] = {};
+    unsigned char bytes[kCapacity + 2]; // not zeroed: only the two after `count` need to be
     std::size_t count = 0;
 
     void append(const void *data, std::size_t size)
     {
         std::memcpy(bytes + count, data, size);
         count += size;
+        bytes[count] = bytes[count + 1] = 0;
     }
 };
+
+// Up to this size a chunk is gathered with the held bytes and filtered in one step: a text
+// filtered line by line (as the window does) is mostly made of such chunks.
+constexpr std::size_t kSmallChunk = 256;
 
 bool overlaps(std::string_view chunk, const char *out, std::size_t outSize)
 {
@@ -47,6 +53,8 @@ std::size_t TextFilter::maxOutput(std::size_t chunkSize)
 
 std::size_t TextFilter::filter(const unsigned char *in, std::size_t count, unsigned char *out)
 {
+    if (count == 0)
+        return 0;
 #ifdef CISTIC_HAVE_SIMD
     return detail::filterSimd(in, count, out, m_settings, m_state);
 #else
@@ -61,22 +69,24 @@ std::size_t TextFilter::feed(std::string_view chunk, char *outChars)
     auto *out = reinterpret_cast<unsigned char *>(outChars);
     const std::size_t size = chunk.size();
 
-    Gathered head;
-    head.append(m_held, m_heldCount);
-    if (size <= 2) {
-        // Too short to look ahead into: filter it with what was held, keep what is undecided.
-        head.append(in, size);
-        m_heldCount = detail::undecidedTail(head.bytes, head.count, m_settings);
-        const std::size_t ready = head.count - m_heldCount;
-        std::memcpy(m_held, head.bytes + ready, m_heldCount);
-        return filter(head.bytes, ready, out);
+    if (size <= kSmallChunk) {
+        // Filtered with what was held, but for what stays undecided.
+        Gathered<sizeof m_held + kSmallChunk> all;
+        all.append(m_held, m_heldCount);
+        all.append(in, size);
+        m_heldCount = detail::undecidedTail(all.bytes, all.count, m_settings);
+        const std::size_t ready = all.count - m_heldCount;
+        std::memcpy(m_held, all.bytes + ready, m_heldCount);
+        return filter(all.bytes, ready, out);
     }
     // The held bytes, looking ahead into the chunk; the chunk where it is, but for its last two
     // bytes; those two, less what stays undecided.
+    Gathered<sizeof m_held + 2> head;
+    head.append(m_held, m_heldCount);
     head.append(in, 2);
     std::size_t written = filter(head.bytes, m_heldCount, out);
     written += filter(in, size - 2, out + written);
-    Gathered tail;
+    Gathered<2> tail;
     tail.append(in + size - 2, 2);
     m_heldCount = detail::undecidedTail(tail.bytes, 2, m_settings);
     std::memcpy(m_held, tail.bytes + 2 - m_heldCount, m_heldCount);
@@ -86,7 +96,7 @@ std::size_t TextFilter::feed(std::string_view chunk, char *outChars)
 std::size_t TextFilter::finish(char *outChars)
 {
     auto *out = reinterpret_cast<unsigned char *>(outChars);
-    Gathered held;
+    Gathered<sizeof m_held> held;
     held.append(m_held, m_heldCount);
     std::size_t written = filter(held.bytes, held.count, out);
     const LineBreaks lineBreaks = m_settings.lineBreaks;
