@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds, runs and tests Čistič textu on Debian 12. Run twice, it skips what is done.
 #
 #   ./dev.sh run              install what is missing, build, start the window

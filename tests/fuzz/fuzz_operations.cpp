@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the text operations: compares them with the naive references and checks
 // what must hold for any input.
 
