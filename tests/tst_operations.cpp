@@ -483,8 +483,18 @@ void TestOperations::filterKernelsAgree()
 #else
     std::mt19937 rng(99);
     std::vector<std::string> texts;
-    for (int round = 0; round < 1000; ++round)
-        texts.push_back(randomText(rng, round % 3 == 0 ? 400 : 60) + "xx");
+    const std::string endings[] = {"a", "\n", "\xC5\xBE", "\xE2\x80\xA9", "\r\n"};
+    for (int round = 0; round < 1000; ++round) {
+        std::string text = randomText(rng, round % 3 == 0 ? 400 : 60);
+        if (round % 2 == 0 && text.size() >= 64) {
+            // A whole number of vectors and up to three bytes, ending in a letter, break or
+            // plain byte: the last bytes still decide whether the last line is open.
+            const std::string &ending = endings[round / 2 % std::size(endings)];
+            text.resize(text.size() / 64 * 64 + static_cast<std::size_t>(round / 10 % 4));
+            text.replace(text.size() - ending.size(), ending.size(), ending);
+        }
+        texts.push_back(text + "xx");
+    }
 
     // Taken once: limiting the targets for the test also limits what this returns.
     const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
