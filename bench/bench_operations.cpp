@@ -63,6 +63,14 @@ void removeCzech(benchmark::State &state, const std::string &text)
     });
 }
 
+std::size_t totalSize(const std::vector<std::string> &lines)
+{
+    std::size_t bytes = 0;
+    for (const std::string &line : lines)
+        bytes += line.size();
+    return bytes;
+}
+
 // As the window's button does it: one call per line, into one growing result.
 void removeCzechPerLine(benchmark::State &state, const std::vector<std::string> &lines)
 {
@@ -70,11 +78,8 @@ void removeCzechPerLine(benchmark::State &state, const std::vector<std::string> 
         state.SkipWithError(bench::kNoProse);
         return;
     }
-    std::size_t bytes = 0;
-    for (const std::string &line : lines)
-        bytes += line.size();
     std::string out;
-    measure(state, bytes, out, [&] {
+    measure(state, totalSize(lines), out, [&] {
         out.clear();
         for (const std::string &line : lines) {
             cistic::RemoveCzechCharactersInto(line, out);
@@ -90,11 +95,8 @@ void removeLineBreaks(benchmark::State &state, const std::vector<std::string> &l
         state.SkipWithError(bench::kNoProse);
         return;
     }
-    std::size_t bytes = 0;
-    for (const std::string &line : lines)
-        bytes += line.size();
     std::string out;
-    measure(state, bytes, out, [&] {
+    measure(state, totalSize(lines), out, [&] {
         out.clear();
         cistic::RemoveLineBreaksInto(lines, mode, out);
     });

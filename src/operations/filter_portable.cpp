@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The filter's portable loop. It also finishes what the vector loop leaves, and decides alone
-// where a streamed block may end.
+// The filter's portable loop. It also finishes what the vector loop leaves, and so tells
+// whether the last line is open.
 
 #include "czech_letters.h"
 #include "filter_kernels.h"

@@ -3,11 +3,14 @@
 #include "text_filter.h"
 #include "text_operations.h"
 
+#include <functional>
+
 namespace cistic {
 
 void RemoveCzechCharactersInto(std::string_view line, std::string &out)
 {
-    if (line.data() >= out.data() && line.data() < out.data() + out.capacity()) {
+    const std::less<const char *> before;
+    if (!before(line.data(), out.data()) && before(line.data(), out.data() + out.capacity())) {
         RemoveCzechCharactersInto(std::string(line), out); // growing `out` may move `line`
         return;
     }

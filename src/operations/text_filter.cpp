@@ -68,7 +68,8 @@ std::size_t TextFilter::feed(std::string_view chunk, char *outChars)
     const auto *in = reinterpret_cast<const unsigned char *>(chunk.data());
     auto *out = reinterpret_cast<unsigned char *>(outChars);
     const std::size_t size = chunk.size();
-
+    if (size == 0)
+        return 0;
     if (size <= kSmallChunk) {
         // Filtered with what was held, but for what stays undecided.
         Gathered<sizeof m_held + kSmallChunk> all;
