@@ -19,13 +19,25 @@ struct Gathered
     unsigned char bytes[kCapacity + 2]; // not zeroed: only the two after `count` need to be
     std::size_t count = 0;
 
-    void append(const void *data, std::size_t size)
+    void append(const unsigned char *data, std::size_t size)
     {
-        std::memcpy(bytes + count, data, size);
+        // The held bytes are at most two: a loop, not a call to memcpy.
+        if (size <= 2) {
+            for (std::size_t i = 0; i < size; ++i)
+                bytes[count + i] = data[i];
+        } else {
+            std::memcpy(bytes + count, data, size);
+        }
         count += size;
         bytes[count] = bytes[count + 1] = 0;
     }
 };
+
+void copyHeld(unsigned char *held, const unsigned char *from, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        held[i] = from[i];
+}
 
 // Up to this size a chunk is gathered with the held bytes and filtered in one step: a text
 // filtered line by line (as the window does) is mostly made of such chunks.
@@ -77,7 +89,7 @@ std::size_t TextFilter::feed(std::string_view chunk, char *outChars)
         all.append(in, size);
         m_heldCount = detail::undecidedTail(all.bytes, all.count, m_settings);
         const std::size_t ready = all.count - m_heldCount;
-        std::memcpy(m_held, all.bytes + ready, m_heldCount);
+        copyHeld(m_held, all.bytes + ready, m_heldCount);
         return filter(all.bytes, ready, out);
     }
     // The held bytes, looking ahead into the chunk; the chunk where it is, but for its last two
@@ -90,7 +102,7 @@ std::size_t TextFilter::feed(std::string_view chunk, char *outChars)
     Gathered<2> tail;
     tail.append(in + size - 2, 2);
     m_heldCount = detail::undecidedTail(tail.bytes, 2, m_settings);
-    std::memcpy(m_held, tail.bytes + 2 - m_heldCount, m_heldCount);
+    copyHeld(m_held, tail.bytes + 2 - m_heldCount, m_heldCount);
     return written + filter(tail.bytes, 2 - m_heldCount, out + written);
 }
 
