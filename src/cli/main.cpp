@@ -60,17 +60,16 @@ int usageError(std::string_view message)
     return 2;
 }
 
-// A file name as messages show it: in $'...' with escapes when it holds control characters,
-// so that a newline or an escape sequence in it cannot fake a line or drive the terminal.
-std::string displayName(const std::string &file)
+// A name or argument as messages show it: in $'...' with escapes when it holds control
+// characters, so that a newline or an escape sequence in it cannot fake a line or drive the
+// terminal.
+std::string quoted(std::string_view text)
 {
-    if (file == "-")
-        return "standardní vstup";
     const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
-    if (std::none_of(file.begin(), file.end(), isControl))
-        return file;
-    std::string quoted = "$'";
-    for (const unsigned char c : file) {
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return std::string(text);
+    std::string result = "$'";
+    for (const unsigned char c : text) {
         char escaped[8];
         if (c == '\\' || c == '\'')
             std::snprintf(escaped, sizeof escaped, "\\%c", c);
@@ -82,9 +81,14 @@ std::string displayName(const std::string &file)
             std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
         else
             std::snprintf(escaped, sizeof escaped, "%c", c);
-        quoted += escaped;
+        result += escaped;
     }
-    return quoted + "'";
+    return result + "'";
+}
+
+std::string displayName(const std::string &file)
+{
+    return file == "-" ? std::string("standardní vstup") : quoted(file);
 }
 
 // Returns 0, or the status to end with. A reader that has gone away (head, say) ends the tool
@@ -121,7 +125,7 @@ int main(int argc, char *argv[])
 
     const std::string_view command = args.front();
     if (command != "join" && command != "strip")
-        return usageError("neznámý příkaz: " + std::string(command));
+        return usageError("neznámý příkaz: " + quoted(command));
 
     bool space = false;
     bool optionsEnded = false;
@@ -133,7 +137,7 @@ int main(int argc, char *argv[])
         else if (!optionsEnded && command == "join" && arg == "--space")
             space = true;
         else if (!optionsEnded && arg.size() > 1 && arg.front() == '-')
-            return usageError("neznámá volba: " + std::string(arg));
+            return usageError("neznámá volba: " + quoted(arg));
         else
             files.emplace_back(arg);
     }
