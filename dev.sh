@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds, runs and tests Čistič textu on Debian 12. Run twice, it skips what is done.
 #
 #   ./dev.sh run              install what is missing, build, start the window
@@ -10,25 +11,25 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Every Debian package the project needs, in one place.
-packages=(
-    # building
-    cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libhwy-dev
-    # running: the Czech translations of Qt's own texts, a font for the window
-    qt6-translations-l10n fonts-dejavu-core
-    # testing, fuzzing and packaging
-    clang libclang-rt-14-dev dpkg-dev file desktop-file-utils
-    # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
-    libbenchmark-dev fortunes-cs hyperfine perl sed
-    # screenshots of the window without a display
-    xvfb imagemagick
-)
+# Every Debian package the project needs, in one place, by what needs it.
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libhwy-dev)
+# running: the Czech translations of Qt's own texts, a font for the window
+run_packages=(qt6-translations-l10n fonts-dejavu-core)
+# testing, fuzzing and packaging; a Czech locale and its system messages for cistic-cli's
+# errors; man for the manual pages; the s390x cross compiler and qemu-user for a big-endian run
+test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils locales libc-l10n
+    man-db g++-s390x-linux-gnu qemu-user)
+# benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
+bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
+# screenshots of the window without a display
+screenshot_packages=(xvfb imagemagick)
 
 log() { printf '==> %s\n' "$*" >&2; }
 
+# install_missing_packages PACKAGE...: installs those not installed yet.
 install_missing_packages() {
     local missing=()
-    for package in "${packages[@]}"; do
+    for package in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
             missing+=("$package")
         fi
@@ -41,27 +42,30 @@ install_missing_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
-# configure DIR [CMAKE OPTIONS...]: configures the build folder DIR once.
+# configure DIR [CMAKE OPTIONS...]: configures the build folder DIR with these options. Run
+# every time, so that a changed option reaches CMake; with nothing changed it is quick.
 configure() {
     local dir=$1
     shift
-    [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja "$@"
+    cmake -S . -B "$dir" -G Ninja "$@" > /dev/null
 }
 
 command=${1:-}
 [ $# -gt 0 ] && shift
 case "$command" in
 deps)
-    install_missing_packages
+    install_missing_packages "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}" \
+        "${bench_packages[@]}" "${screenshot_packages[@]}"
     ;;
 run)
-    install_missing_packages
-    configure build -DCISTIC_BUILD_BENCHMARKS=ON
+    install_missing_packages "${build_packages[@]}" "${run_packages[@]}"
+    configure build
     cmake --build build --target cistic
     exec build/cistic "$@"
     ;;
 test)
-    install_missing_packages
+    install_missing_packages "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}" \
+        "${bench_packages[@]}"
     if [ "${1:-}" = --sanitize ]; then
         dir=build-asan
         configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DCISTIC_SANITIZE=ON
@@ -73,14 +77,14 @@ test)
     ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
     ;;
 fuzz)
-    install_missing_packages
+    install_missing_packages "${build_packages[@]}" "${test_packages[@]}"
     configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCISTIC_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF
     cmake --build build-fuzz --target fuzz_operations
     mkdir -p fuzz-corpus
     build-fuzz/tests/fuzz/fuzz_operations -max_total_time="${1:-60}" -max_len=4096 fuzz-corpus
     ;;
 bench)
-    install_missing_packages
+    install_missing_packages "${build_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}"
     configure build -DCISTIC_BUILD_BENCHMARKS=ON
     cmake --build build
     for benchmark in build/bench/bench_*; do
@@ -89,7 +93,7 @@ bench)
     bench/compare_cli.sh build
     ;;
 *)
-    sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
+    sed -n '3,11s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac

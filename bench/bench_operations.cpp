@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the text operations, each next to a plain memcpy of the same bytes measured in
 // the same run: the "x_memcpy" counter is the operation's time as a multiple of the copy's.
 //
@@ -62,6 +63,31 @@ void removeCzech(benchmark::State &state, const std::string &text)
     });
 }
 
+std::size_t totalSize(const std::vector<std::string> &lines)
+{
+    std::size_t bytes = 0;
+    for (const std::string &line : lines)
+        bytes += line.size();
+    return bytes;
+}
+
+// As the window's button does it: one call per line, into one growing result.
+void removeCzechPerLine(benchmark::State &state, const std::vector<std::string> &lines)
+{
+    if (lines.empty()) {
+        state.SkipWithError(bench::kNoProse);
+        return;
+    }
+    std::string out;
+    measure(state, totalSize(lines), out, [&] {
+        out.clear();
+        for (const std::string &line : lines) {
+            cistic::RemoveCzechCharactersInto(line, out);
+            out += '\n';
+        }
+    });
+}
+
 void removeLineBreaks(benchmark::State &state, const std::vector<std::string> &lines,
                       std::string_view mode)
 {
@@ -69,11 +95,8 @@ void removeLineBreaks(benchmark::State &state, const std::vector<std::string> &l
         state.SkipWithError(bench::kNoProse);
         return;
     }
-    std::size_t bytes = 0;
-    for (const std::string &line : lines)
-        bytes += line.size();
     std::string out;
-    measure(state, bytes, out, [&] {
+    measure(state, totalSize(lines), out, [&] {
         out.clear();
         cistic::RemoveLineBreaksInto(lines, mode, out);
     });
@@ -166,6 +189,8 @@ int main(int argc, char **argv)
                                      removeCzech, std::cref(input.ascii));
         benchmark::RegisterBenchmark(("RemoveCzechCharacters/table_letters/" + size).c_str(),
                                      removeCzech, std::cref(input.letters));
+        benchmark::RegisterBenchmark(("RemoveCzechCharacters/per_line/" + size).c_str(),
+                                     removeCzechPerLine, std::cref(input.lines));
         benchmark::RegisterBenchmark(("TextFilter/strip/czech_prose/" + size).c_str(),
                                      filterStream, std::cref(input.prose),
                                      cistic::LineBreaks::ToLineFeed, true);

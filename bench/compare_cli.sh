@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times cistic-cli against the tools a user would otherwise pick, on 100 MB of real Czech prose
 # (Debian's fortunes-cs, repeated), in one hyperfine run each, with cat as the floor. Checks
 # first that every output that is meant to be right is byte-identical to cistic-cli's.

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Builds the Debian package from a finished build folder, unpacks it into a staging root and
-# runs the tool from there; in CI (as root) also installs it on the machine with apt-get, which
-# checks that the dependencies read off the binaries resolve, and removes it again.
+# SPDX-License-Identifier: MIT
+# Builds the Debian package from a finished build folder, unpacks it into a throwaway root and
+# runs the tool from there; installs the build with cmake --install into another and reads the
+# manual pages from it in English and Czech; asks apt, in a simulation, whether the package's
+# dependencies resolve. Nothing is installed on the machine.
 set -eu
-build=$1
+build=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -18,7 +20,9 @@ check() { # check ROOT: the installed files are there and the tool works from RO
     root=$1
     for file in bin/cistic bin/cistic-cli share/applications/cistic.desktop \
         share/icons/hicolor/32x32/apps/cistic.png share/icons/hicolor/scalable/apps/cistic.svg \
-        share/man/man1/cistic-cli.1.gz; do
+        share/man/man1/cistic.1.gz share/man/man1/cistic-cli.1.gz \
+        share/man/cs/man1/cistic.1.gz share/man/cs/man1/cistic-cli.1.gz \
+        share/doc/cistic/copyright; do
         [ -e "$root/usr/$file" ] || { echo "missing: /usr/$file"; exit 1; }
     done
     "$root/usr/bin/cistic-cli" --version
@@ -31,12 +35,30 @@ check() { # check ROOT: the installed files are there and the tool works from RO
 dpkg-deb -x "$deb" "$work/root"
 check "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/cistic.desktop"
-echo "staging root: ok"
+echo "package unpacked into a throwaway root: ok"
 
-if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" > "$work/apt.log" 2>&1 ||
-        { cat "$work/apt.log"; exit 1; }
-    check ""
-    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq cistic > /dev/null 2>&1
-    echo "installed on the machine: ok"
-fi
+DESTDIR="$work/installed" cmake --install "$build" --prefix /usr > /dev/null
+check "$work/installed"
+# man_shows PROGRAM TEXT ENV...: `man PROGRAM` under ENV shows TEXT.
+man_shows() {
+    program=$1 text=$2
+    shift 2
+    shown=$(env "$@" MANPATH="$work/installed/usr/share/man" MANWIDTH=80 man "$program" 2>/dev/null)
+    printf '%s\n' "$shown" | grep -q "$text" || {
+        echo "man $program under $*: no '$text' in:"
+        printf '%s\n' "$shown" | head -5
+        exit 1
+    }
+}
+# A Czech locale built here, so that the machine need not have one (needs package locales).
+localedef -i cs_CZ -f UTF-8 "$work/cs_CZ.UTF-8" > /dev/null 2>&1 || true
+for program in cistic cistic-cli; do
+    man_shows "$program" NAME LC_ALL=C
+    man_shows "$program" NAME LC_ALL=C.UTF-8
+    man_shows "$program" JMÉNO LOCPATH="$work" LC_ALL=cs_CZ.UTF-8
+done
+echo "cmake --install, man pages in English and Czech: ok"
+
+# The dependencies read off the binaries must resolve on this system.
+apt-get install --simulate --quiet "$deb" > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
+echo "dependencies resolve: ok"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deliberately naive versions of the operations, to check the fast ones against.
 
 #pragma once

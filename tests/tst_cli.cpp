@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Runs the built cistic-cli as a user's script would, and the window beside it.
 
 #include "Unit1.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -60,7 +63,13 @@ private slots:
     void usageErrors();
     void helpAndVersion();
     void failedWriteReported();
-    void closedPipeReported();
+    void closedPipeEndsQuietly();
+    void inputThatIsOutputSkipped_data();
+    void inputThatIsOutputSkipped();
+    void liveStreamFlowsLineByLine_data();
+    void liveStreamFlowsLineByLine();
+    void systemErrorsInUsersLanguage();
+    void controlCharactersInNamesQuoted();
     void rawBytesPassThrough();
     void streamsInBoundedMemory();
 
@@ -193,8 +202,9 @@ void TestCli::failedWriteReported()
     QVERIFY2(run.err.contains("zápis selhal"), run.err.constData());
 }
 
-// A reader that stops early (head) must not leave the tool reporting success.
-void TestCli::closedPipeReported()
+// A reader that stops early (head) ends the tool as it ends cat: by SIGPIPE, which the shell
+// reports as 128 + 13, without a message.
+void TestCli::closedPipeEndsQuietly()
 {
     const QString big =
         writeFile("big.txt", QByteArray("Žluťoučký kůň pěl ódy.\n").repeated(200000));
@@ -203,8 +213,114 @@ void TestCli::closedPipeReported()
             .arg(big, m_dir.filePath("status")));
     QFile status(m_dir.filePath("status"));
     QVERIFY(status.open(QIODevice::ReadOnly));
-    QCOMPARE(status.readAll().trimmed(), QByteArray("1"));
-    QVERIFY2(run.err.contains("zápis selhal"), run.err.constData());
+    QCOMPARE(status.readAll().trimmed(), QByteArray("141"));
+    QCOMPARE(run.err, QByteArray());
+}
+
+void TestCli::inputThatIsOutputSkipped_data()
+{
+    QTest::addColumn<QString>("redirection");
+    QTest::addColumn<QByteArray>("named");
+
+    QTest::newRow("named file") << QStringLiteral("'%1' '%2' >> '%1'") << QByteArray("same.txt");
+    QTest::newRow("standard input")
+        << QStringLiteral("- '%2' < '%1' >> '%1'") << QByteArray("standardní vstup");
+}
+
+// As with cat: reading the file the output goes to would read back what the tool appends,
+// without end. The file limit stops a tool that does so.
+void TestCli::inputThatIsOutputSkipped()
+{
+    QFETCH(QString, redirection);
+    QFETCH(QByteArray, named);
+
+    const QString same = writeFile("same.txt", "kůň\n");
+    const QString other = writeFile("other.txt", "čaj\n");
+    const Run run = runShell(QStringLiteral("cd '%1' && ulimit -f 100 && \"$CLI\" strip ")
+                                 .arg(m_dir.path())
+                             + redirection.arg(QStringLiteral("same.txt"), other));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(named + ": vstupní soubor je zároveň výstupní"), run.err);
+    QFile file(same);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kůň\ncaj\n"));
+}
+
+void TestCli::liveStreamFlowsLineByLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QByteArrayList>("expected");
+
+    QTest::newRow("strip, LF") << QStringList{"strip"} << QByteArrayList{"kůň\n", "čaj\n"}
+                               << QByteArrayList{"kun\n", "caj\n"};
+    QTest::newRow("strip, CR LF cut after the CR")
+        << QStringList{"strip"} << QByteArrayList{"kůň\r", "\nčaj\r\n"}
+        << QByteArrayList{"kun", "\ncaj\n"};
+    QTest::newRow("strip, letter cut in two")
+        << QStringList{"strip"} << QByteArrayList{"ků\xC5", "\x88\n"}
+        << QByteArrayList{"ku", "n\n"};
+    QTest::newRow("join --space") << QStringList{"join", "--space"}
+                                  << QByteArrayList{"a\n", "b\r\n"}
+                                  << QByteArrayList{"a ", "b "};
+}
+
+// A stream fed piece by piece, as `tail -f` or a terminal feeds it: each piece's output must
+// come before the next piece is written. Timed generously; nothing is timed as a result.
+void TestCli::liveStreamFlowsLineByLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QByteArrayList, expected);
+
+    QProcess process;
+    process.start(QStringLiteral(CISTIC_CLI_PATH), arguments);
+    QVERIFY(process.waitForStarted());
+    QByteArray out;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        process.write(pieces[i]);
+        QDeadlineTimer deadline(30000);
+        while (out.size() < expected[i].size() && !deadline.hasExpired()) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        QCOMPARE(out, expected[i]);
+        out.clear();
+    }
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+// Under a Czech locale, built here so that the machine need not have it, the system's own
+// error texts come in Czech too.
+void TestCli::systemErrorsInUsersLanguage()
+{
+    const QString locales = m_dir.filePath(QStringLiteral("locales"));
+    QVERIFY(QDir().mkpath(locales));
+    const Run localedef = runShell(
+        QStringLiteral("localedef -i cs_CZ -f UTF-8 '%1/cs_CZ.UTF-8'").arg(locales));
+    QVERIFY2(localedef.exitCode == 0, localedef.err); // needs the locales package
+
+    const Run run = runShell(QStringLiteral("LOCPATH='%1' LC_ALL=cs_CZ.UTF-8 \"$CLI\" strip "
+                                            "'%2'")
+                                 .arg(locales, m_dir.filePath(QStringLiteral("chybí.txt"))));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("Adresář nebo soubor neexistuje"), run.err); // needs libc-l10n
+}
+
+void TestCli::controlCharactersInNamesQuoted()
+{
+    const QByteArray name = m_dir.filePath(QStringLiteral("a\nb\x1B[31m'")).toUtf8();
+    QProcess process;
+    process.start(QStringLiteral(CISTIC_CLI_PATH), {QStringLiteral("strip"),
+                                                     QString::fromUtf8(name)});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains("a\\nb\\x1B[31m\\''"), err);
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY(!err.contains('\x1B'));
 }
 
 void TestCli::rawBytesPassThrough()
@@ -222,8 +338,11 @@ void TestCli::streamsInBoundedMemory()
 #endif
     const Run run = runShell(QStringLiteral(
         "yes 'Žluťoučký kůň pěl ódy.' | head -n 10000000 "
-        "| (ulimit -v 100000; \"$CLI\" strip) | wc -c"));
-    QCOMPARE(run.exitCode, 0);
+        "| (ulimit -v 100000; \"$CLI\" strip; echo $? > '%1') | wc -c")
+                                 .arg(m_dir.filePath("status")));
+    QFile status(m_dir.filePath("status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QCOMPARE(status.readAll().trimmed(), QByteArray("0"));
     // Each line of 31 bytes loses one byte for each of its 7 table letters.
     QCOMPARE(run.out.trimmed().toLongLong(), 10000000LL * 24);
 }

@@ -53,6 +53,7 @@ private slots:
     void button2();
     void lineBreaksAsPasted_data();
     void lineBreaksAsPasted();
+    void typedModeStaysAsTyped_data();
     void typedModeStaysAsTyped();
     void targetEmptiedAtEachClick();
     void clickRunsHandlerOnce();
@@ -185,42 +186,37 @@ void TestUnit1::lineBreaksAsPasted()
     QCOMPARE(exactText(m_memo2), QString("Kun\ncaj\n"));
 }
 
+void TestUnit1::typedModeStaysAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pressReturn");
+    QTest::addColumn<QString>("expected");
+
+    // No completion may add the rest of an item, or turn a near miss into one; Return must not
+    // add an item either.
+    QTest::newRow("start of an item") << QStringLiteral("Znaky") << false << QString("\n");
+    QTest::newRow("small first letter")
+        << QStringLiteral("znaky odřádkování smazat") << false << QString("\n");
+    QTest::newRow("item and a space, Return") << spaceMode + ' ' << true << QString("\n");
+    QTest::newRow("item typed exactly") << spaceMode << false << QString("a b \n");
+}
+
 void TestUnit1::typedModeStaysAsTyped()
 {
+    QFETCH(QString, typed);
+    QFETCH(bool, pressReturn);
+    QFETCH(QString, expected);
+
     m_memo1->setPlainText("a\nb");
     m_combo->setFocus();
-
-    // The start of an item: no completion may add the rest.
     m_combo->lineEdit()->clear();
-    QTest::keyClicks(m_combo->lineEdit(), QStringLiteral("Znaky"));
-    click(m_button1);
-    QCOMPARE(m_combo->currentText(), QStringLiteral("Znaky"));
-    QCOMPARE(exactText(m_memo2), QString("\n"));
-
-    // Typed in small letters: no completion may turn it into the first item.
-    m_combo->lineEdit()->clear();
-    m_combo->setFocus();
-    typeText(m_combo->lineEdit(), QStringLiteral("znaky odřádkování smazat"));
+    typeText(m_combo->lineEdit(), typed);
+    if (pressReturn)
+        QTest::keyClick(m_combo->lineEdit(), Qt::Key_Return);
     click(m_button1); // the combo box loses focus, as when the user clicks
-    QCOMPARE(m_combo->currentText(), QStringLiteral("znaky odřádkování smazat"));
+    QCOMPARE(m_combo->currentText(), typed);
     QCOMPARE(m_combo->count(), 2);
-    QCOMPARE(exactText(m_memo2), QString("\n"));
-
-    // An item's text typed out in full, then a space: not the mode either.
-    m_combo->lineEdit()->clear();
-    typeText(m_combo->lineEdit(), spaceMode + ' ');
-    QTest::keyClick(m_combo->lineEdit(), Qt::Key_Return);
-    click(m_button1);
-    QCOMPARE(m_combo->currentText(), spaceMode + ' ');
-    QCOMPARE(m_combo->count(), 2);
-    QCOMPARE(exactText(m_memo2), QString("\n"));
-
-    // Typed exactly: it is the mode.
-    m_combo->lineEdit()->clear();
-    m_combo->setFocus();
-    typeText(m_combo->lineEdit(), spaceMode);
-    click(m_button1);
-    QCOMPARE(exactText(m_memo2), QString("a b \n"));
+    QCOMPARE(exactText(m_memo2), expected);
 }
 
 void TestUnit1::targetEmptiedAtEachClick()

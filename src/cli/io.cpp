@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "io.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -59,7 +62,7 @@ void prepareStandardStreams()
     ::_setmode(0, _O_BINARY);
     ::_setmode(1, _O_BINARY);
 #else
-    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_DFL);
 #endif
 }
 
@@ -97,18 +100,34 @@ std::size_t InputFile::read(char *buffer, std::size_t size)
     }
 }
 
-std::string writeToStandardOutput(std::string_view bytes)
+#ifdef _WIN32
+bool InputFile::isStandardOutput() const
+{
+    return false;
+}
+#else
+bool InputFile::isStandardOutput() const
+{
+    struct stat input;
+    struct stat output;
+    return m_fd >= 0 && ::fstat(m_fd, &input) == 0 && ::fstat(STDOUT_FILENO, &output) == 0
+        && S_ISREG(output.st_mode) && input.st_dev == output.st_dev
+        && input.st_ino == output.st_ino;
+}
+#endif
+
+int writeToStandardOutput(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const long written = writeSome(bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return std::strerror(errno);
+            return errno;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return {};
+    return 0;
 }
 
 } // namespace cistic::cli

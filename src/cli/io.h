@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line tool's platform layer: unbuffered reading and writing of byte streams, with
 // errors reported as text instead of lost.
 
@@ -10,7 +11,8 @@
 namespace cistic::cli {
 
 // Sets the standard streams up for raw bytes: binary mode on Windows; on POSIX a closed pipe
-// becomes a write error to report instead of a silent SIGPIPE.
+// ends the tool by SIGPIPE, quietly, as it ends cat or sed, even if whoever started the tool
+// ignored the signal.
 void prepareStandardStreams();
 
 class InputFile
@@ -28,13 +30,17 @@ public:
     // Why the last step failed, or empty.
     const std::string &error() const { return m_error; }
 
+    // The file is a regular file that standard output writes to as well: reading it would read
+    // back what the tool writes, without end for an appending output.
+    bool isStandardOutput() const;
+
 private:
     int m_fd = -1;
     bool m_ownsFd = false;
     std::string m_error;
 };
 
-// Writes all of `bytes` to standard output; returns an error message, empty on success.
-std::string writeToStandardOutput(std::string_view bytes);
+// Writes all of `bytes` to standard output; returns 0, or the errno value of the failure.
+int writeToStandardOutput(std::string_view bytes);
 
 } // namespace cistic::cli

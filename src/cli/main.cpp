@@ -1,9 +1,14 @@
+// SPDX-License-Identifier: MIT
 // cistic-cli: the window's two jobs as a filter, for files and scripts.
 
 #include "io.h"
 #include "text_filter.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +41,8 @@ constexpr std::string_view kHelp =
     "Řádek končí znakem LF, dvojicí CR LF, znakem CR, U+2028 nebo U+2029; prázdný poslední\n"
     "řádek se nepočítá. Každý vypsaný řádek končí znakem LF; join vypíše vždy jeden řádek.\n"
     "\n"
-    "Soubor, který nelze číst, se ohlásí a přeskočí, ostatní se zpracují.\n"
+    "Soubor, který nelze číst, a soubor, do něhož jde i výstup, se ohlásí a přeskočí,\n"
+    "ostatní se zpracují.\n"
     "Návratový kód: 0 úspěch, 1 chyba čtení nebo zápisu, 2 chybné použití.\n";
 
 constexpr std::size_t kChunkSize = 256 * 1024;
@@ -54,12 +60,46 @@ int usageError(std::string_view message)
     return 2;
 }
 
+// A name or argument as messages show it: in $'...' with escapes when it holds control
+// characters, so that a newline or an escape sequence in it cannot fake a line or drive the
+// terminal.
+std::string quoted(std::string_view text)
+{
+    const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return std::string(text);
+    std::string result = "$'";
+    for (const unsigned char c : text) {
+        char escaped[8];
+        if (c == '\\' || c == '\'')
+            std::snprintf(escaped, sizeof escaped, "\\%c", c);
+        else if (c == '\n')
+            std::snprintf(escaped, sizeof escaped, "\\n");
+        else if (c == '\t')
+            std::snprintf(escaped, sizeof escaped, "\\t");
+        else if (isControl(c))
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+        else
+            std::snprintf(escaped, sizeof escaped, "%c", c);
+        result += escaped;
+    }
+    return result + "'";
+}
+
+std::string displayName(const std::string &file)
+{
+    return file == "-" ? std::string("standardní vstup") : quoted(file);
+}
+
+// Returns 0, or the status to end with. A reader that has gone away (head, say) ends the tool
+// by SIGPIPE; if that signal is blocked, it ends here as quietly, with status 1.
 int printText(std::string_view text)
 {
-    const std::string error = cistic::cli::writeToStandardOutput(text);
-    if (error.empty())
+    const int error = cistic::cli::writeToStandardOutput(text);
+    if (error == 0)
         return 0;
-    printError("zápis selhal: " + error);
+    if (error != EPIPE)
+        printError(std::string("zápis selhal: ") + std::strerror(error));
     return 1;
 }
 
@@ -67,6 +107,7 @@ int printText(std::string_view text)
 
 int main(int argc, char *argv[])
 {
+    std::setlocale(LC_ALL, ""); // system error texts in the user's language
     cistic::cli::prepareStandardStreams();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty())
@@ -84,7 +125,7 @@ int main(int argc, char *argv[])
 
     const std::string_view command = args.front();
     if (command != "join" && command != "strip")
-        return usageError("neznámý příkaz: " + std::string(command));
+        return usageError("neznámý příkaz: " + quoted(command));
 
     bool space = false;
     bool optionsEnded = false;
@@ -96,7 +137,7 @@ int main(int argc, char *argv[])
         else if (!optionsEnded && command == "join" && arg == "--space")
             space = true;
         else if (!optionsEnded && arg.size() > 1 && arg.front() == '-')
-            return usageError("neznámá volba: " + std::string(arg));
+            return usageError("neznámá volba: " + quoted(arg));
         else
             files.emplace_back(arg);
     }
@@ -113,14 +154,18 @@ int main(int argc, char *argv[])
     int status = 0;
     for (const std::string &file : files) {
         cistic::cli::InputFile input(file);
+        if (input.isStandardOutput()) {
+            printError(displayName(file) + ": vstupní soubor je zároveň výstupní");
+            status = 1;
+            continue;
+        }
         while (const std::size_t got = input.read(buffer.data(), buffer.size())) {
             const std::size_t written = filter.feed({buffer.data(), got}, out.data());
             if (printText({out.data(), written}) != 0)
                 return 1;
         }
         if (!input.error().empty()) {
-            printError((file == "-" ? std::string("standardní vstup") : file) + ": "
-                       + input.error());
+            printError(displayName(file) + ": " + input.error());
             status = 1;
         }
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Czech letter table shared by the operations and the tests' reference.
 
 #pragma once

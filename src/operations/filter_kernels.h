@@ -1,35 +1,76 @@
-// The inner loops of TextFilter: a plain one, and one with vector instructions where the build
-// has them. Both have the same contract, so that either can serve and each checks the other.
+// SPDX-License-Identifier: MIT
+// The inner loops of TextFilter: a portable one, and one with vector instructions where the
+// build has them. Both have the same contract, so that either can serve and each checks the
+// other.
 
 #pragma once
 
-#include "text_filter.h"
+#include "czech_letters.h"
+#include "filter_types.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace cistic::detail {
-
-struct FilterSettings
-{
-    LineBreaks lineBreaks;
-    bool removeCzechCharacters;
-};
 
 // A vector kernel may write this many bytes past the end of its result.
 inline constexpr std::size_t kOutputSlack = 64;
 
 // Filters the bytes in[0..count) to `out` and returns how many bytes it wrote (at most count).
-// in[count] and in[count + 1] must be readable: a byte's fate depends on the two after it. A
-// byte whose bit is set in `dropNext` (bit 0 for in[0]) is skipped: it is the rest of a line
-// break or letter written before; on return `dropNext` holds the same for the bytes after
-// in[count - 1].
+// in[count] and in[count + 1] must be readable: a byte's fate depends on the two after it.
+// `out` must not overlap the input.
 std::size_t filterPortable(const unsigned char *in, std::size_t count, unsigned char *out,
-                           FilterSettings settings, unsigned &dropNext);
+                           FilterSettings settings, FilterState &state);
 
 #ifdef CISTIC_HAVE_SIMD
 // The same, with the widest vector instructions the processor has (chosen at run time).
 std::size_t filterSimd(const unsigned char *in, std::size_t count, unsigned char *out,
-                       FilterSettings settings, unsigned &dropNext);
+                       FilterSettings settings, FilterState &state);
 #endif
+
+inline constexpr unsigned char kLf = '\n';
+inline constexpr unsigned char kCr = '\r';
+// U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+inline constexpr unsigned char kSeparatorLead = 0xE2;
+inline constexpr unsigned char kSeparatorSecond = 0x80;
+
+// How many of the last bytes of in[0..count) the next bytes can still give another meaning:
+// a CR (the start of CR LF), E2 or E2 80 (the start of U+2028 or U+2029), a lead byte of a
+// table letter. The rest can be filtered before the next bytes arrive.
+inline std::size_t undecidedTail(const unsigned char *in, std::size_t count,
+                                 FilterSettings settings)
+{
+    if (count == 0)
+        return 0;
+    const bool findBreaks = settings.lineBreaks != LineBreaks::Keep;
+    const unsigned char last = in[count - 1];
+    if (findBreaks && count >= 2 && in[count - 2] == kSeparatorLead && last == kSeparatorSecond)
+        return 2;
+    if (findBreaks && (last == kCr || last == kSeparatorLead))
+        return 1;
+    if (settings.removeCzechCharacters && last >= kFirstLead && last <= kLastLead)
+        return 1;
+    return 0;
+}
+
+// Calls loop(lineBreaks, removeLetters) with both as compile-time constants, so that each of
+// the eight modes gets a loop with only its own work in it.
+template<typename Loop>
+decltype(auto) withMode(FilterSettings settings, Loop &&loop)
+{
+    const auto withLetters = [&](auto lineBreaks) -> decltype(auto) {
+        if (settings.removeCzechCharacters)
+            return loop(lineBreaks, std::true_type());
+        return loop(lineBreaks, std::false_type());
+    };
+    using enum LineBreaks;
+    switch (settings.lineBreaks) {
+    case ToLineFeed: return withLetters(std::integral_constant<LineBreaks, ToLineFeed>());
+    case ToSpace: return withLetters(std::integral_constant<LineBreaks, ToSpace>());
+    case Remove: return withLetters(std::integral_constant<LineBreaks, Remove>());
+    case Keep: break;
+    }
+    return withLetters(std::integral_constant<LineBreaks, Keep>());
+}
 
 } // namespace cistic::detail

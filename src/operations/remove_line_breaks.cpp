@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "text_operations.h"
 
 namespace cistic {
@@ -10,6 +12,14 @@ void RemoveLineBreaksInto(const std::vector<std::string> &lines, std::string_vie
         separatorSize = 1;
     else if (mode != kDeleteMode)
         return;
+
+    for (const std::string &line : lines) {
+        if (&line == &out) {
+            // `out` is one of the lines: join them as they are before it grows.
+            out += RemoveLineBreaks(lines, mode);
+            return;
+        }
+    }
 
     std::size_t total = out.size();
     for (const std::string &line : lines)

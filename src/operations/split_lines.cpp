@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "text_filter.h"
 #include "text_operations.h"
 

@@ -1,135 +1,134 @@
+// SPDX-License-Identifier: MIT
+
 #include "text_filter.h"
 
-#include "czech_letters.h"
 #include "filter_kernels.h"
 
-#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <functional>
 
 namespace cistic {
-namespace detail {
-
-std::size_t filterPortable(const unsigned char *in, std::size_t count, unsigned char *out,
-                           FilterSettings settings, unsigned &dropNext)
-{
-    const bool findBreaks = settings.lineBreaks != LineBreaks::Keep;
-    const bool keepBreaks = settings.lineBreaks != LineBreaks::Remove;
-    const unsigned char breakByte = settings.lineBreaks == LineBreaks::ToSpace ? ' ' : '\n';
-    unsigned char *dst = out;
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool dropped = (dropNext & 1) != 0;
-        dropNext >>= 1;
-        if (dropped)
-            continue;
-        const unsigned char byte = in[i];
-        const unsigned char next = in[i + 1];
-        if (findBreaks && (byte == '\n' || (byte == '\r' && next != '\n'))) {
-            if (keepBreaks)
-                *dst++ = breakByte;
-        } else if (findBreaks && byte == '\r') {
-            // The CR of a CR LF pair: the LF stands for both.
-        } else if (findBreaks && byte == 0xE2 && next == 0x80
-                   && (in[i + 2] == 0xA8 || in[i + 2] == 0xA9)) {
-            if (keepBreaks)
-                *dst++ = breakByte;
-            dropNext |= 3;
-        } else if (const char replacement = settings.removeCzechCharacters
-                       ? letterReplacement(byte, next)
-                       : 0) {
-            *dst++ = static_cast<unsigned char>(replacement);
-            dropNext |= 1;
-        } else {
-            *dst++ = byte;
-        }
-    }
-    return static_cast<std::size_t>(dst - out);
-}
-
-} // namespace detail
-
 namespace {
 
-std::size_t runKernel(const unsigned char *in, std::size_t count, unsigned char *out,
-                      detail::FilterSettings settings, unsigned &dropNext)
+// The kernels look two bytes past what they filter; bytes gathered here have two NULs after
+// them, which start and end no line break or letter.
+template<std::size_t kCapacity>
+struct Gathered
 {
-#ifdef CISTIC_HAVE_SIMD
-    return detail::filterSimd(in, count, out, settings, dropNext);
-#else
-    return detail::filterPortable(in, count, out, settings, dropNext);
-#endif
+    unsigned char bytes[kCapacity + 2]; // not zeroed: only the two after `count` need to be
+    std::size_t count = 0;
+
+    void append(const unsigned char *data, std::size_t size)
+    {
+        // The held bytes are at most two: a loop, not a call to memcpy.
+        if (size <= 2) {
+            for (std::size_t i = 0; i < size; ++i)
+                bytes[count + i] = data[i];
+        } else {
+            std::memcpy(bytes + count, data, size);
+        }
+        count += size;
+        bytes[count] = bytes[count + 1] = 0;
+    }
+};
+
+void copyHeld(unsigned char *held, const unsigned char *from, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        held[i] = from[i];
 }
 
-// Below this size a chunk is gathered with what was held back rather than filtered where it is.
-constexpr std::size_t kSmallChunk = 64;
+// Up to this size a chunk is gathered with the held bytes and filtered in one step: a text
+// filtered line by line (as the window does) is mostly made of such chunks.
+constexpr std::size_t kSmallChunk = 256;
+
+bool overlaps(std::string_view chunk, const char *out, std::size_t outSize)
+{
+    const std::less<const char *> before;
+    return !chunk.empty() && before(chunk.data(), out + outSize)
+        && before(out, chunk.data() + chunk.size());
+}
 
 } // namespace
 
 TextFilter::TextFilter(LineBreaks lineBreaks, bool removeCzechCharacters)
-    : m_lineBreaks(lineBreaks)
-    , m_removeCzechCharacters(removeCzechCharacters)
+    : m_settings{lineBreaks, removeCzechCharacters}
 {
 }
 
 std::size_t TextFilter::maxOutput(std::size_t chunkSize)
 {
-    // What is held back (at most a small chunk and two bytes) comes out with a later chunk;
-    // finish() may add one line break.
-    return chunkSize + kSmallChunk + 3 + detail::kOutputSlack;
+    // The held bytes come out with a later chunk; finish() may add one line break.
+    return chunkSize + sizeof m_held + 1 + detail::kOutputSlack;
 }
 
-std::size_t TextFilter::filter(const char *in, std::size_t count, char *out)
+std::size_t TextFilter::filter(const unsigned char *in, std::size_t count, unsigned char *out)
 {
-    return runKernel(reinterpret_cast<const unsigned char *>(in), count,
-                     reinterpret_cast<unsigned char *>(out),
-                     {m_lineBreaks, m_removeCzechCharacters}, m_dropNext);
-}
-
-std::size_t TextFilter::feed(std::string_view chunk, char *out)
-{
-    if (chunk.empty())
+    if (count == 0)
         return 0;
-    m_tail.append(chunk.substr(chunk.size() - std::min<std::size_t>(chunk.size(), 3)));
-    m_tail.erase(0, m_tail.size() - std::min<std::size_t>(m_tail.size(), 3));
-
-    if (chunk.size() < 2 || m_held.size() + chunk.size() <= kSmallChunk) {
-        m_held.append(chunk);
-        if (m_held.size() <= 2)
-            return 0;
-        const std::size_t ready = m_held.size() - 2;
-        const std::size_t written = filter(m_held.data(), ready, out);
-        m_held.erase(0, ready);
-        return written;
-    }
-    // The held bytes, with the chunk's first two bytes to look ahead into; then the chunk
-    // where it is, but for its last two bytes.
-    m_held.append(chunk.substr(0, 2));
-    std::size_t written = filter(m_held.data(), m_held.size() - 2, out);
-    written += filter(chunk.data(), chunk.size() - 2, out + written);
-    m_held.assign(chunk.substr(chunk.size() - 2));
-    return written;
+#ifdef CISTIC_HAVE_SIMD
+    return detail::filterSimd(in, count, out, m_settings, m_state);
+#else
+    return detail::filterPortable(in, count, out, m_settings, m_state);
+#endif
 }
 
-std::size_t TextFilter::finish(char *out)
+std::size_t TextFilter::feed(std::string_view chunk, char *outChars)
 {
-    // Nothing follows the held bytes; two NULs to look ahead into match no break or letter.
-    const std::size_t count = m_held.size();
-    m_held.append(2, '\0');
-    std::size_t written = filter(m_held.data(), count, out);
-    m_held.clear();
-    m_dropNext = 0;
+    assert(!overlaps(chunk, outChars, maxOutput(chunk.size())));
+    const auto *in = reinterpret_cast<const unsigned char *>(chunk.data());
+    auto *out = reinterpret_cast<unsigned char *>(outChars);
+    const std::size_t size = chunk.size();
+    if (size == 0)
+        return 0;
+    if (size <= kSmallChunk) {
+        // Filtered with what was held, but for what stays undecided.
+        Gathered<sizeof m_held + kSmallChunk> all;
+        all.append(m_held, m_heldCount);
+        all.append(in, size);
+        m_heldCount = detail::undecidedTail(all.bytes, all.count, m_settings);
+        const std::size_t ready = all.count - m_heldCount;
+        copyHeld(m_held, all.bytes + ready, m_heldCount);
+        return filter(all.bytes, ready, out);
+    }
+    // The held bytes, looking ahead into the chunk; the chunk where it is, but for its last two
+    // bytes; those two, less what stays undecided.
+    Gathered<sizeof m_held + 2> head;
+    head.append(m_held, m_heldCount);
+    head.append(in, 2);
+    std::size_t written = filter(head.bytes, m_heldCount, out);
+    written += filter(in, size - 2, out + written);
+    Gathered<2> tail;
+    tail.append(in + size - 2, 2);
+    m_heldCount = detail::undecidedTail(tail.bytes, 2, m_settings);
+    copyHeld(m_held, tail.bytes + 2 - m_heldCount, m_heldCount);
+    return written + filter(tail.bytes, 2 - m_heldCount, out + written);
+}
 
-    const std::string_view tail = m_tail;
-    const bool endsLine = !tail.empty()
-        && (tail.back() == '\n' || tail.back() == '\r' || tail == "\xE2\x80\xA8"
-            || tail == "\xE2\x80\xA9");
-    if (!tail.empty() && !endsLine && m_lineBreaks != LineBreaks::Remove
-        && m_lineBreaks != LineBreaks::Keep)
-        out[written++] = m_lineBreaks == LineBreaks::ToSpace ? ' ' : '\n';
-    m_tail.clear();
+std::size_t TextFilter::finish(char *outChars)
+{
+    auto *out = reinterpret_cast<unsigned char *>(outChars);
+    Gathered<sizeof m_held> held;
+    held.append(m_held, m_heldCount);
+    std::size_t written = filter(held.bytes, held.count, out);
+    const LineBreaks lineBreaks = m_settings.lineBreaks;
+    if (m_state.lineOpen && (lineBreaks == LineBreaks::ToLineFeed
+                             || lineBreaks == LineBreaks::ToSpace))
+        out[written++] = lineBreaks == LineBreaks::ToSpace ? ' ' : '\n';
+    m_heldCount = 0;
+    m_state = {};
     return written;
 }
 
 void TextFilter::feed(std::string_view chunk, std::string &out)
 {
+    if (overlaps(chunk, out.data(), out.capacity())) {
+        // Growing `out` may move what `chunk` views.
+        const std::string copy(chunk);
+        feed(copy, out);
+        return;
+    }
     const std::size_t start = out.size();
     out.resize(start + maxOutput(chunk.size()));
     out.resize(start + feed(chunk, out.data() + start));

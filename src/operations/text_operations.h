@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two text operations of Čistič textu, plain C++ on the standard library only.
 //
 // Text is UTF-8 held in std::string, but nothing here requires it to be valid: any byte
@@ -25,6 +26,7 @@ inline constexpr std::string_view kSpaceMode = "Znaky odřádkování nahradit m
                                            std::string_view mode);
 
 // Appends RemoveLineBreaks(lines, mode) to `out`, so that a caller can reuse its storage.
+// `out` may be one of `lines`.
 void RemoveLineBreaksInto(const std::vector<std::string> &lines, std::string_view mode,
                           std::string &out);
 
@@ -37,6 +39,7 @@ void RemoveLineBreaksInto(const std::vector<std::string> &lines, std::string_vie
 [[nodiscard]] std::string RemoveCzechCharacters(std::string_view line);
 
 // Appends RemoveCzechCharacters(line) to `out`, so that a caller can reuse its storage.
+// `line` may view `out`.
 void RemoveCzechCharactersInto(std::string_view line, std::string &out);
 
 // Splits `text` into its line list: LF, CR LF, CR, U+2028 LINE SEPARATOR and U+2029 PARAGRAPH

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the text operations: compares them with the naive references and checks
 // what must hold for any input.
 
@@ -37,18 +38,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const std::string &line : lines)
         check(line.find_first_of("\r\n") == std::string::npos);
 
-    // The streaming filter, with the input cut in two anywhere, gives the same as the line list.
+    // The streaming filter, with the input cut in two anywhere, gives the same as the line list
+    // in the modes the window and the command-line tool share.
     if (size > 0) {
         const std::size_t cut = data[0] % (size + 1);
-        cistic::TextFilter filter(cistic::LineBreaks::ToLineFeed, true);
-        std::string filtered;
-        filter.feed(input.substr(0, cut), filtered);
-        filter.feed(input.substr(cut), filtered);
-        filter.finish(filtered);
-        std::string expected;
+        const auto filtered = [&](cistic::LineBreaks lineBreaks, bool removeCzech) {
+            cistic::TextFilter filter(lineBreaks, removeCzech);
+            std::string out;
+            filter.feed(input.substr(0, cut), out);
+            filter.feed(input.substr(cut), out);
+            filter.finish(out);
+            return out;
+        };
+        std::string stripped;
         for (const std::string &line : lines)
-            expected += reference::removeCzechCharacters(line) + "\n";
-        check(filtered == expected);
+            stripped += reference::removeCzechCharacters(line) + "\n";
+        check(filtered(cistic::LineBreaks::ToLineFeed, true) == stripped);
+        check(filtered(cistic::LineBreaks::ToSpace, false)
+              == reference::removeLineBreaks(lines, cistic::kSpaceMode));
+        check(filtered(cistic::LineBreaks::Remove, false)
+              == reference::removeLineBreaks(lines, cistic::kDeleteMode));
+        check(filtered(cistic::LineBreaks::Keep, true) == reference::removeCzechCharacters(input));
     }
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TextFilter's inner loop with vector instructions, compiled by Highway for several instruction
 // sets and chosen at run time. Same contract as filterPortable(), which finishes what does not
 // fill a whole vector.
@@ -17,6 +18,7 @@
 #include "filter_kernels.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -95,8 +97,10 @@ V lookup64(D d, const std::uint8_t *table, V index)
     return result;
 }
 
-// The mask as an integer, bit i for lane i. Read back at exactly the size stored, so that
-// the load is served straight from the store.
+// The mask as an integer, bit i for lane i. StoreMaskBits puts lane i's bit in byte i / 8 on
+// any machine. On a little-endian one the bytes are read back as one word at exactly the size
+// stored, so that the load is served straight from the store; elsewhere they are put together
+// one by one.
 std::uint64_t maskBits(D d, hn::Mask<D> mask)
 {
     constexpr std::size_t kBytes = (hn::MaxLanes(D()) + 7) / 8;
@@ -104,11 +108,16 @@ std::uint64_t maskBits(D d, hn::Mask<D> mask)
         kBytes <= 1, std::uint8_t,
         std::conditional_t<kBytes <= 2, std::uint16_t,
                            std::conditional_t<kBytes <= 4, std::uint32_t, std::uint64_t>>>;
-    static_assert(kBytes <= sizeof(Word));
     std::uint8_t bits[sizeof(Word)];
     hn::StoreMaskBits(d, mask, bits);
-    Word word;
-    std::memcpy(&word, bits, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+        Word word;
+        std::memcpy(&word, bits, sizeof word);
+        return word;
+    }
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < kBytes; ++i)
+        word |= std::uint64_t{bits[i]} << (8 * i);
     return word;
 }
 
@@ -155,7 +164,8 @@ std::size_t compressStore(D d, V v, std::uint64_t keep, unsigned char *dst)
     return static_cast<std::size_t>(dst - start);
 #else
     std::uint8_t bits[8];
-    std::memcpy(bits, &keep, sizeof bits);
+    for (std::size_t i = 0; i < sizeof bits; ++i)
+        bits[i] = static_cast<std::uint8_t>(keep >> (8 * i));
     return hn::CompressBitsStore(v, bits, d, dst);
 #endif
 }
@@ -166,8 +176,8 @@ std::size_t compressStore(D d, V v, std::uint64_t keep, unsigned char *dst)
 // The vector loop for one mode. The mode is a template argument so that each of the few modes
 // gets a loop with only its own work in it.
 template<LineBreaks kLineBreaks, bool kRemoveLetters>
-std::size_t filterVectors(const unsigned char *in, std::size_t count, unsigned char *out,
-                          unsigned &dropNext)
+std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char *out,
+                       unsigned &dropNext)
 {
     constexpr bool kFindBreaks = kLineBreaks != LineBreaks::Keep;
     const D d;
@@ -260,34 +270,24 @@ std::size_t filterVectors(const unsigned char *in, std::size_t count, unsigned c
 }
 #endif
 
-std::size_t FilterVectors(const unsigned char *in, std::size_t count, unsigned char *out,
-                          FilterSettings settings, unsigned &dropNext)
+std::size_t FilterWithVectors(const unsigned char *in, std::size_t count, unsigned char *out,
+                             FilterSettings settings, FilterState &state)
 {
     std::size_t done = 0;
     std::size_t written = 0;
-#if HWY_TARGET != HWY_SCALAR // one lane holds no lookup table: the plain loop does it all
-    const auto run = [&](auto loop) {
-        const std::size_t lanes = hn::Lanes(D());
-        done = count - count % lanes;
-        written = loop(in, done, out, dropNext);
-    };
-    // One instance of the loop for each mode.
-    const auto forLineBreaks = [&](auto lineBreaks) {
-        constexpr LineBreaks kLineBreaks = decltype(lineBreaks)::value;
-        if (settings.removeCzechCharacters)
-            run(filterVectors<kLineBreaks, true>);
-        else
-            run(filterVectors<kLineBreaks, false>);
-    };
-    using enum LineBreaks;
-    switch (settings.lineBreaks) {
-    case ToLineFeed: forLineBreaks(std::integral_constant<LineBreaks, ToLineFeed>()); break;
-    case ToSpace: forLineBreaks(std::integral_constant<LineBreaks, ToSpace>()); break;
-    case Remove: forLineBreaks(std::integral_constant<LineBreaks, Remove>()); break;
-    case Keep: forLineBreaks(std::integral_constant<LineBreaks, Keep>()); break;
+#if HWY_TARGET != HWY_SCALAR // one lane holds no lookup table: the portable loop does it all
+    // The portable loop takes at least the last three bytes: they hold the start of the last
+    // line break or letter or byte, which tells whether the last line is open.
+    const std::size_t lanes = hn::Lanes(D());
+    if (count >= lanes + 3) {
+        done = (count - 3) / lanes * lanes;
+        written = withMode(settings, [&](auto lineBreaks, auto letters) {
+            return vectorLoop<decltype(lineBreaks)::value, decltype(letters)::value>(
+                in, done, out, state.dropNext);
+        });
     }
 #endif
-    return written + filterPortable(in + done, count - done, out + written, settings, dropNext);
+    return written + filterPortable(in + done, count - done, out + written, settings, state);
 }
 
 } // namespace cistic::detail::HWY_NAMESPACE
@@ -296,12 +296,12 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace cistic::detail {
 
-HWY_EXPORT(FilterVectors);
+HWY_EXPORT(FilterWithVectors);
 
 std::size_t filterSimd(const unsigned char *in, std::size_t count, unsigned char *out,
-                       FilterSettings settings, unsigned &dropNext)
+                       FilterSettings settings, FilterState &state)
 {
-    return HWY_DYNAMIC_DISPATCH(FilterVectors)(in, count, out, settings, dropNext);
+    return HWY_DYNAMIC_DISPATCH(FilterWithVectors)(in, count, out, settings, state);
 }
 
 } // namespace cistic::detail
