@@ -1,0 +1,99 @@
+#include "FormScaling.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool fits(const CaptionFit &caption, double factor)
+{
+    const QSize size = scaledRect(caption.control, factor).size();
+    return size.width() >= caption.needed.width() && size.height() >= caption.needed.height();
+}
+
+// A form's size limit scaled like its client area; "no limit" stays no limit.
+QSize scaledLimit(const QSize &limit, double factor)
+{
+    const auto scaled = [factor](int length) {
+        return length >= QWIDGETSIZE_MAX ? length : qRound(length * factor);
+    };
+    return QSize(scaled(limit.width()), scaled(limit.height()));
+}
+
+} // namespace
+
+QRect scaledRect(const QRect &rect, double factor)
+{
+    const auto scaled = [factor](int edge) { return qRound(edge * factor); };
+    const QPoint topLeft(scaled(rect.left()), scaled(rect.top()));
+    const QPoint end(scaled(rect.left() + rect.width()), scaled(rect.top() + rect.height()));
+    return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
+}
+
+double layoutScale(const QList<CaptionFit> &captions)
+{
+    double factor = 1.0;
+    for (const CaptionFit &caption : captions) {
+        const QSize control = caption.control.size();
+        if (control.width() > 0)
+            factor = std::max(factor, double(caption.needed.width()) / control.width());
+        if (control.height() > 0)
+            factor = std::max(factor, double(caption.needed.height()) / control.height());
+    }
+    // Scaled edges round to whole pixels; at a quotient found above the scaled size is never
+    // below the needed one, up to the last bit of the division. Those bits are made up here.
+    for (int step = 0; step < 16; ++step) {
+        if (std::all_of(captions.begin(), captions.end(),
+                        [factor](const CaptionFit &caption) { return fits(caption, factor); }))
+            break;
+        factor = std::nextafter(factor, 2 * factor);
+    }
+    return factor;
+}
+
+QList<CaptionFit> captionFits(const QWidget *form)
+{
+    QList<CaptionFit> captions;
+    const auto controls = form->findChildren<const QWidget *>(Qt::FindDirectChildrenOnly);
+    for (const QWidget *control : controls) {
+        if (const auto *button = qobject_cast<const QPushButton *>(control)) {
+            // The caption is drawn, centred and clipped, inside the frame the style draws.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents,
+                                                                 &option, button);
+            const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+            captions.append({button->geometry(), text + button->size() - inside.size()});
+        } else if (const auto *label = qobject_cast<const QLabel *>(control)) {
+            if (!label->text().isEmpty())
+                captions.append({label->geometry(), label->sizeHint()});
+        } else if (const auto *combo = qobject_cast<const QComboBox *>(control)) {
+            // Only the field's height: the field scrolls sideways, and its list is as wide as
+            // the longest item wherever the style lets it be.
+            captions.append({combo->geometry(), QSize(0, combo->sizeHint().height())});
+        }
+    }
+    return captions;
+}
+
+double scaleToCaptions(QWidget *form)
+{
+    form->ensurePolished();
+    const double factor = layoutScale(captionFits(form));
+    if (factor == 1.0)
+        return factor;
+
+    const auto controls = form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls)
+        control->setGeometry(scaledRect(control->geometry(), factor));
+    form->setMinimumSize(scaledLimit(form->minimumSize(), factor));
+    form->setMaximumSize(scaledLimit(form->maximumSize(), factor));
+    form->resize(scaledRect(form->rect(), factor).size());
+    return factor;
+}
