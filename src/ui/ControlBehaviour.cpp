@@ -9,9 +9,8 @@
 
 namespace {
 
-// Scrolls `field` to its beginning. A whole-text selection, as picking an item leaves it, is
-// kept but made from the end backwards, which puts the cursor, and the view, at the beginning;
-// typing still replaces the whole text.
+// Scrolls `field` back to its beginning. A selection of the whole text is kept, made from the
+// end backwards, which puts the cursor, and so the view, at the beginning.
 void showStart(QLineEdit *field)
 {
     const qsizetype length = field->text().size();
@@ -73,11 +72,16 @@ void pressOnEnter(QAbstractButton *button)
 void showTextStart(QComboBox *combo)
 {
     combo->installEventFilter(new TextStartOnFocusOut(combo));
-    // Picking the item already current sets its text again but changes no index.
-    const auto toStart = [combo] {
-        if (QLineEdit *field = combo->lineEdit())
-            showStart(field);
+    // A picked item is selected whole, as in the combo boxes of Windows: what the user types
+    // next replaces it. Picking the item already current changes no index.
+    const auto pickedToStart = [combo] {
+        QLineEdit *field = combo->lineEdit();
+        if (!field)
+            return;
+        if (combo->hasFocus())
+            field->selectAll();
+        showStart(field);
     };
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, toStart);
-    QObject::connect(combo, &QComboBox::activated, combo, toStart);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, pickedToStart);
+    QObject::connect(combo, &QComboBox::activated, combo, pickedToStart);
 }

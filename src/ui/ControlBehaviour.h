@@ -12,5 +12,6 @@ void pressOnEnter(QAbstractButton *button);
 
 // Makes the editable `combo` show the beginning of its text, not its end, after an item is
 // picked and whenever it loses focus: a text wider than the field would otherwise show with
-// its first letters hidden.
+// its first letters hidden. An item the user picks is selected whole, so that typing
+// replaces it.
 void showTextStart(QComboBox *combo);
