@@ -68,7 +68,9 @@ int reportPlacement(int argc, char *argv[])
         return 1;
     QApplication::processEvents();
     QJsonObject report;
-    const auto rect = [](const QRect &r) { return QJsonArray{r.x(), r.y(), r.width(), r.height()}; };
+    const auto rect = [](const QRect &r) {
+        return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+    };
     report.insert(QStringLiteral("client"), rect(form.geometry()));
     report.insert(QStringLiteral("frame"), rect(form.frameGeometry()));
     report.insert(QStringLiteral("available"), rect(form.screen()->availableGeometry()));
@@ -302,8 +304,8 @@ void TestDesktop::layoutScale_data()
     const QRect button(8, 8, 180, 25);
     const QRect label(864, 32, 145, 16);
     QTest::newRow("no captions") << QList<CaptionFit>{} << 1.0;
-    QTest::newRow("all fit") << QList<CaptionFit>{{button, QSize(178, 17)}, {label, QSize(119, 14)}}
-                             << 1.0;
+    QTest::newRow("all fit")
+        << QList<CaptionFit>{{button, QSize(178, 17)}, {label, QSize(119, 14)}} << 1.0;
     QTest::newRow("exactly as wide") << QList<CaptionFit>{{button, QSize(180, 25)}} << 1.0;
     QTest::newRow("one too wide") << QList<CaptionFit>{{button, QSize(189, 17)}} << 1.05;
     QTest::newRow("too high") << QList<CaptionFit>{{label, QSize(100, 19)}} << 19.0 / 16;
