@@ -385,7 +385,13 @@ void TestDesktop::captionsFitAnyFont()
         if (!label->text().isEmpty())
             grow(label, label->sizeHint());
     }
-    grow(m_combo, QSize(0, m_combo->sizeHint().height()));
+    // The combo box's field scrolls; its list shows every item whole.
+    m_combo->showPopup();
+    QAbstractItemView *list = m_combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    const int listFrame = m_combo->width() - list->viewport()->width();
+    grow(m_combo, QSize(list->sizeHintForColumn(0) + listFrame, m_combo->sizeHint().height()));
+    m_combo->hidePopup();
 
     QVERIFY2(factor >= atLeast && factor <= atMost, QByteArray::number(factor).constData());
     QCOMPARE(m_form->size(), scaledRect(QRect(0, 0, 1017, 567), factor).size());

@@ -1,6 +1,8 @@
 #include "FormScaling.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -74,9 +76,15 @@ QList<CaptionFit> captionFits(const QWidget *form)
             if (!label->text().isEmpty())
                 captions.append({label->geometry(), label->sizeHint()});
         } else if (const auto *combo = qobject_cast<const QComboBox *>(control)) {
-            // Only the field's height: the field scrolls sideways, and its list is as wide as
-            // the longest item wherever the style lets it be.
-            captions.append({combo->geometry(), QSize(0, combo->sizeHint().height())});
+            // The field scrolls sideways (and shows its beginning, see showTextStart()), so
+            // only its height counts; the list, in most styles as wide as the combo box and
+            // framed, shows every item whole.
+            const QAbstractItemView *list = combo->view();
+            int frame = 0;
+            if (const auto *box = qobject_cast<const QFrame *>(list->parentWidget()))
+                frame = 2 * box->frameWidth();
+            const QSize needed(list->sizeHintForColumn(0) + frame, combo->sizeHint().height());
+            captions.append({combo->geometry(), needed});
         }
     }
     return captions;
