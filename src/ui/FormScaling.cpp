@@ -28,37 +28,8 @@ QSize scaledLimit(const QSize &limit, double factor)
     return QSize(scaled(limit.width()), scaled(limit.height()));
 }
 
-} // namespace
-
-QRect scaledRect(const QRect &rect, double factor)
-{
-    const auto scaled = [factor](int edge) { return qRound(edge * factor); };
-    const QPoint topLeft(scaled(rect.left()), scaled(rect.top()));
-    const QPoint end(scaled(rect.left() + rect.width()), scaled(rect.top() + rect.height()));
-    return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
-}
-
-double layoutScale(const QList<CaptionFit> &captions)
-{
-    double factor = 1.0;
-    for (const CaptionFit &caption : captions) {
-        const QSize control = caption.control.size();
-        if (control.width() > 0)
-            factor = std::max(factor, double(caption.needed.width()) / control.width());
-        if (control.height() > 0)
-            factor = std::max(factor, double(caption.needed.height()) / control.height());
-    }
-    // Scaled edges round to whole pixels; at a quotient found above the scaled size is never
-    // below the needed one, up to the last bit of the division. Those bits are made up here.
-    for (int step = 0; step < 16; ++step) {
-        if (std::all_of(captions.begin(), captions.end(),
-                        [factor](const CaptionFit &caption) { return fits(caption, factor); }))
-            break;
-        factor = std::nextafter(factor, 2 * factor);
-    }
-    return factor;
-}
-
+// What the captions of `form`'s controls (push buttons, text labels, combo boxes) need under
+// their current font and style.
 QList<CaptionFit> captionFits(const QWidget *form)
 {
     QList<CaptionFit> captions;
@@ -88,6 +59,38 @@ QList<CaptionFit> captionFits(const QWidget *form)
         }
     }
     return captions;
+}
+
+} // namespace
+
+QRect scaledRect(const QRect &rect, double factor)
+{
+    const auto scaled = [factor](int edge) { return qRound(edge * factor); };
+    const QPoint topLeft(scaled(rect.left()), scaled(rect.top()));
+    const QPoint end(scaled(rect.left() + rect.width()), scaled(rect.top() + rect.height()));
+    return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
+}
+
+double layoutScale(const QList<CaptionFit> &captions)
+{
+    double factor = 1.0;
+    for (const CaptionFit &caption : captions) {
+        const QSize control = caption.control.size();
+        if (control.width() > 0)
+            factor = std::max(factor, double(caption.needed.width()) / control.width());
+        if (control.height() > 0)
+            factor = std::max(factor, double(caption.needed.height()) / control.height());
+    }
+    // A control of size w scaled by n / w spans round(a + n) - round(a) = n pixels between its
+    // rounded edges, so the quotients above are enough; only the division's last bit may be
+    // missing, and a step or two of one bit makes it up.
+    for (int step = 0; step < 16; ++step) {
+        if (std::all_of(captions.begin(), captions.end(),
+                        [factor](const CaptionFit &caption) { return fits(caption, factor); }))
+            break;
+        factor = std::nextafter(factor, 2 * factor);
+    }
+    return factor;
 }
 
 double scaleToCaptions(QWidget *form)

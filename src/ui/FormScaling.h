@@ -28,11 +28,8 @@ struct CaptionFit
 //   layoutScale({{QRect(8, 8, 180, 25), QSize(189, 17)}}) == 1.05
 [[nodiscard]] double layoutScale(const QList<CaptionFit> &captions);
 
-// What the captions of `form`'s controls (push buttons, text labels, combo boxes) need under
-// their current font and style.
-[[nodiscard]] QList<CaptionFit> captionFits(const QWidget *form);
-
-// Scales `form`'s client area and every control on it by layoutScale() of its captions, so
-// that the design keeps its proportions under a font larger than the one it was drawn for.
-// Leaves the form untouched, and returns 1, when every caption fits as designed.
+// Scales `form`'s client area and every control on it by layoutScale() of the captions of its
+// push buttons, text labels and combo boxes under their current font and style, so that the
+// design keeps its proportions under a font larger than the one it was drawn for. Leaves the
+// form untouched, and returns 1, when every caption fits as designed.
 double scaleToCaptions(QWidget *form);
