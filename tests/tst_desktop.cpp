@@ -24,7 +24,6 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWindow>
 
 #include <cstdio>
 
