@@ -1,9 +1,14 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "ComboBoxAccessibility.h"
+#include "ControlBehaviour.h"
+#include "FormScaling.h"
+#include "ScreenFit.h"
 #include "text_operations.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTextDocument>
 
 namespace {
@@ -32,15 +37,26 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
 {
+    installComboBoxAccessibility();
     ui->setupUi(this);
+
+    // The layout is drawn in pixels for the platform's usual font; a larger one scales it.
+    scaleToCaptions(this);
 
     // The generated code applies only the form's size; its designed position is kept in the
     // form as a property. setGeometry() places the client area, frame and title bar outside.
     setGeometry(QRect(property("designedPosition").toPoint(), size()));
+    keepOnScreen(this);
 
     // The default completer would complete a typed mode text to an item (ignoring case);
     // what the user typed must stay exactly as typed.
     ui->ComboBox1->setCompleter(nullptr);
+    showTextStart(ui->ComboBox1);
+    // The field is the part a screen reader may read as focused; it answers to the same name.
+    ui->ComboBox1->lineEdit()->setAccessibleName(ui->ComboBox1->accessibleName());
+
+    pressOnEnter(ui->Button1);
+    pressOnEnter(ui->Button2);
 }
 
 TForm1::~TForm1() = default;
