@@ -5,17 +5,7 @@
 find_program(CISTIC_WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
 find_program(CISTIC_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
 
-# The mingw runtime (libstdc++, libgcc, winpthread), wherever this compiler keeps it.
-set(CISTIC_MINGW_RUNTIME_DLLS)
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
-        message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not know where ${dll} is")
-    endif()
-    file(REAL_PATH "${path}" path)
-    list(APPEND CISTIC_MINGW_RUNTIME_DLLS ${path})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-runtime.cmake)
 
 # Drive Z: is the Unix root in every Wine prefix.
 set(winepath "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
