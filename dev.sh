@@ -6,6 +6,7 @@
 #   ./dev.sh test --sanitize  the same in an AddressSanitizer + UBSan build (build-asan/)
 #   ./dev.sh fuzz [SECONDS]   fuzz the text operations with libFuzzer (default 60 s)
 #   ./dev.sh bench            run the benchmarks in bench/ and the command-line comparison
+#   ./dev.sh windows          cross-build for Windows, test under Wine, make the zip and installer
 #   ./dev.sh deps             only install the Debian packages below
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -22,6 +23,13 @@ packages=(
     libbenchmark-dev fortunes-cs hyperfine perl sed
     # screenshots of the window without a display
     xvfb imagemagick
+)
+
+# The Windows build only: the cross compiler, Wine to test under, Xvfb, xdotool, ImageMagick and
+# strace for the window's test, makensis and zip for the packages.
+windows_packages=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis zip unzip
+    xvfb xdotool imagemagick strace
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
@@ -88,8 +96,19 @@ bench)
     done
     bench/compare_cli.sh build
     ;;
+windows)
+    packages+=("${windows_packages[@]}")
+    install_missing_packages
+    qt=$(windows/get-qt.sh)
+    [ -f build-windows/CMakeCache.txt ] ||
+        "$qt/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
+    cmake --build build-windows
+    # The package test leaves the zip and the installer in build-windows/.
+    ctest --test-dir build-windows --output-on-failure -j"$(nproc)"
+    ;;
 *)
-    sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,6 @@
 #!/bin/sh
 # windows_package_test.sh BUILD WINE WINESERVER: builds the portable zip and the installer from
-# a finished Windows build and tries them in a new Wine prefix that knows nothing of the build
+# a finished Windows build (into BUILD) and tries them in a new Wine prefix that knows nothing of the build
 # (no DLL path, no Qt settings), as a user's machine would be:
 # - both programs run from the unpacked zip, the window with the Windows platform plugin under
 #   Xvfb, with every DLL it loads taken from the zip, and Qt's Czech texts loaded (a screenshot
@@ -21,13 +21,12 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-if ! cpack -G "ZIP;NSIS" -B "$work/out" --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1
-then
+if ! (cd "$build" && cpack -G "ZIP;NSIS" > "$work/cpack.log" 2>&1); then
     cat "$work/cpack.log"
     exit 1
 fi
-zip=$(ls "$work"/out/*.zip)
-installer=$(ls "$work"/out/*.exe)
+zip=$(ls "$build"/cistic-*-win64.zip)
+installer=$(ls "$build"/cistic-*-win64.exe)
 ls -l "$zip" "$installer" | awk '{ print $5, $NF }'
 
 "$wine" wineboot -i > /dev/null 2>&1
