@@ -13,6 +13,9 @@ install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_cs.qm
 if(MINGW)
     include(${PROJECT_SOURCE_DIR}/cmake/mingw-runtime.cmake)
     install(FILES ${CISTIC_MINGW_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+elseif(MSVC)
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
+    include(InstallRequiredSystemLibraries)
 endif()
 # install(FILES) strips nothing, and the symbols in these DLLs would double the download.
 install(CODE "
