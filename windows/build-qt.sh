@@ -24,7 +24,7 @@ fi
 
 mkdir -p "$work"
 cd "$work"
-source=$work/qt6-base-${version%%+*}
+source=$work/qt6-base-${version%-*}
 if [ ! -d "$source" ]; then
     log "getting qt6-base $version"
     apt-get source -qq "qt6-base=$version"

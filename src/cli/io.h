@@ -11,6 +11,7 @@ namespace cistic::cli {
 
 // Sets the standard streams up for raw bytes: binary mode on Windows; on POSIX a closed pipe
 // becomes a write error to report instead of a silent SIGPIPE.
+// A Windows console is switched to UTF-8 until the program ends.
 void prepareStandardStreams();
 
 class InputFile
@@ -35,6 +36,7 @@ private:
 };
 
 // Writes all of `bytes` to standard output; returns an error message, empty on success.
+// On Windows a closed pipe ends the program quietly with status 1, as SIGPIPE would on Unix.
 std::string writeToStandardOutput(std::string_view bytes);
 
 } // namespace cistic::cli
