@@ -7,6 +7,7 @@
 #   ./dev.sh test --sanitize  the same in an AddressSanitizer + UBSan build (build-asan/)
 #   ./dev.sh fuzz [SECONDS]   fuzz the text operations with libFuzzer (default 60 s)
 #   ./dev.sh bench            run the benchmarks in bench/ and the command-line comparison
+#   ./dev.sh windows          cross-build for Windows, test under Wine, make the zip and installer
 #   ./dev.sh deps             only install the Debian packages below
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -23,6 +24,13 @@ test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils locales
 bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
 # screenshots of the window without a display
 screenshot_packages=(xvfb imagemagick)
+
+# The Windows build only: the cross compiler, Wine to test under, Xvfb, xdotool, ImageMagick and
+# strace for the window's test, makensis and zip for the packages.
+windows_packages=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis zip unzip
+    xvfb xdotool imagemagick strace
+)
 
 log() { printf '==> %s\n' "$*" >&2; }
 
@@ -55,7 +63,7 @@ command=${1:-}
 case "$command" in
 deps)
     install_missing_packages "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}" \
-        "${bench_packages[@]}" "${screenshot_packages[@]}"
+        "${bench_packages[@]}" "${screenshot_packages[@]}" "${windows_packages[@]}"
     ;;
 run)
     install_missing_packages "${build_packages[@]}" "${run_packages[@]}"
@@ -92,8 +100,17 @@ bench)
     done
     bench/compare_cli.sh build
     ;;
+windows)
+    install_missing_packages "${build_packages[@]}" "${windows_packages[@]}"
+    qt=$(windows/get-qt.sh)
+    "$qt/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" > /dev/null
+    cmake --build build-windows
+    # The package test leaves the zip and the installer in build-windows/.
+    ctest --test-dir build-windows --output-on-failure -j"$(nproc)"
+    ;;
 *)
-    sed -n '3,11s/^# \{0,1\}//p' "$0" >&2
+    sed -n '3,13s/^# \{0,1\}//p' "$0" >&2
     exit 2
     ;;
 esac

@@ -13,6 +13,10 @@
 #include <QTest>
 #include <QTextDocument>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 namespace {
 
 struct Run
@@ -45,6 +49,24 @@ Run runShell(const QString &script)
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
+#ifdef Q_OS_WIN
+// Runs the tool with `output` (an inheritable handle) as its standard output: QProcess offers
+// only files opened for writing, and Windows has no /dev/full.
+Run runCliWritingTo(HANDLE output, const QStringList &arguments, const QByteArray &input)
+{
+    QProcess process;
+    process.setCreateProcessArgumentsModifier([output](QProcess::CreateProcessArguments *args) {
+        args->startupInfo->hStdOutput = output;
+    });
+    process.start(QStringLiteral(CISTIC_CLI_PATH), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, {},
+            process.readAllStandardError()};
+}
+#endif
+
 } // namespace
 
 class TestCli : public QObject
@@ -72,6 +94,12 @@ private slots:
     void controlCharactersInNamesQuoted();
     void rawBytesPassThrough();
     void streamsInBoundedMemory();
+    void czechFileName();
+    void bareLineFeedsInTexts();
+#ifdef Q_OS_WIN
+    void failedWriteReportedOnWindows();
+    void closedPipeQuietOnWindows();
+#endif
 
 private:
     QTemporaryDir m_dir;
@@ -197,6 +225,9 @@ void TestCli::helpAndVersion()
 
 void TestCli::failedWriteReported()
 {
+#ifdef Q_OS_WIN
+    QSKIP("needs /bin/sh and /dev/full; failedWriteReportedOnWindows is the Windows version");
+#endif
     const Run run = runShell(QStringLiteral("printf 'kůň\\n' | \"$CLI\" strip > /dev/full"));
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("zápis selhal"), run.err.constData());
@@ -206,6 +237,9 @@ void TestCli::failedWriteReported()
 // reports as 128 + 13, without a message.
 void TestCli::closedPipeEndsQuietly()
 {
+#ifdef Q_OS_WIN
+    QSKIP("needs /bin/sh and head; closedPipeQuietOnWindows is the Windows version");
+#endif
     const QString big =
         writeFile("big.txt", QByteArray("Žluťoučký kůň pěl ódy.\n").repeated(200000));
     const Run run = runShell(
@@ -336,6 +370,10 @@ void TestCli::streamsInBoundedMemory()
 #ifdef CISTIC_SANITIZE
     QSKIP("the sanitizers reserve more address space than the limit allows");
 #endif
+#ifdef Q_OS_WIN
+    QSKIP("needs ulimit, which Windows lacks (Wine enforces no job memory limit); the "
+          "streaming code is the same on every platform");
+#endif
     const Run run = runShell(QStringLiteral(
         "yes 'Žluťoučký kůň pěl ódy.' | head -n 10000000 "
         "| (ulimit -v 100000; \"$CLI\" strip; echo $? > '%1') | wc -c")
@@ -346,6 +384,62 @@ void TestCli::streamsInBoundedMemory()
     // Each line of 31 bytes loses one byte for each of its 7 table letters.
     QCOMPARE(run.out.trimmed().toLongLong(), 10000000LL * 24);
 }
+
+// Windows hands main() its arguments in the ANSI code page unless the program's manifest
+// makes it UTF-8; then a Czech name could not be opened.
+void TestCli::czechFileName()
+{
+    const QString path = writeFile(QStringLiteral("dopis_ěščř.txt"), "Dopis ěščř\n");
+    const Run run = runCli({"strip", path});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("Dopis escr\n"));
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+}
+
+// Windows' C runtime writes CR LF for LF unless told otherwise, on both streams.
+void TestCli::bareLineFeedsInTexts()
+{
+    const Run help = runCli({"--help"});
+    QVERIFY(help.out.contains("Příkazy:\n"));
+    QVERIFY(!help.out.contains('\r'));
+    const Run usage = runCli({"split"});
+    QVERIFY2(usage.err.contains("Použití: cistic-cli"), usage.err.constData());
+    QVERIFY(!usage.err.contains('\r'));
+    const Run missing = runCli({"strip", m_dir.filePath(QStringLiteral("chybí.txt"))});
+    QVERIFY(missing.err.endsWith('\n'));
+    QVERIFY(!missing.err.contains('\r'));
+}
+
+#ifdef Q_OS_WIN
+// A target that refuses writes: a file opened for reading only.
+void TestCli::failedWriteReportedOnWindows()
+{
+    const QString target = writeFile(QStringLiteral("read-only.txt"), {});
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE readOnly =
+        CreateFileW(reinterpret_cast<const wchar_t *>(target.utf16()), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(readOnly != INVALID_HANDLE_VALUE);
+    const Run run = runCliWritingTo(readOnly, {"strip"}, "kůň\n");
+    CloseHandle(readOnly);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("zápis selhal"), run.err.constData());
+}
+
+// A pipe whose reader is gone: quiet and non-zero, as a Unix filter ends on SIGPIPE.
+void TestCli::closedPipeQuietOnWindows()
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE reader;
+    HANDLE writer;
+    QVERIFY(CreatePipe(&reader, &writer, &inherit, 0));
+    CloseHandle(reader);
+    const Run run = runCliWritingTo(writer, {"strip"}, "kůň\n");
+    CloseHandle(writer);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+}
+#endif
 
 QTEST_MAIN(TestCli)
 #include "tst_cli.moc"

@@ -9,7 +9,9 @@
 #include <fcntl.h>
 
 #ifdef _WIN32
+#include <cstdlib>
 #include <io.h>
+#include <windows.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,13 +29,52 @@ long readSome(int fd, char *buffer, std::size_t size)
 {
     return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
+// WriteFile rather than _write: the C runtime turns a closed pipe into "Invalid argument"
+// and does not keep the system's error.
 long writeSome(const char *bytes, std::size_t size)
 {
-    return ::_write(1, bytes, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+    DWORD written = 0;
+    if (::WriteFile(reinterpret_cast<HANDLE>(::_get_osfhandle(1)), bytes,
+                    static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &written,
+                    nullptr))
+        return static_cast<long>(written);
+    switch (::GetLastError()) {
+    case ERROR_NO_DATA:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED: // what Wine says
+        // A Unix filter dies of SIGPIPE here, quietly; Windows has no such signal.
+        std::exit(1);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    case ERROR_ACCESS_DENIED:
+        errno = EACCES;
+        break;
+    case ERROR_INVALID_HANDLE:
+        errno = EBADF;
+        break;
+    default:
+        errno = EIO;
+    }
+    return -1;
 }
 void closeFile(int fd)
 {
     ::_close(fd);
+}
+
+UINT originalConsoleOutputCodePage = 0;
+
+void restoreConsoleOutputCodePage()
+{
+    ::SetConsoleOutputCP(originalConsoleOutputCodePage);
+}
+
+bool isConsole(DWORD standardHandle)
+{
+    DWORD mode;
+    return ::GetConsoleMode(::GetStdHandle(standardHandle), &mode);
 }
 #else
 int openForReading(const char *path)
@@ -59,8 +100,17 @@ void closeFile(int fd)
 void prepareStandardStreams()
 {
 #ifdef _WIN32
+    // Bytes as they are, LF without CR, into files and pipes too.
     ::_setmode(0, _O_BINARY);
     ::_setmode(1, _O_BINARY);
+    ::_setmode(2, _O_BINARY);
+    // Our texts are UTF-8; a console shows its own code page (437, 852) unless told. The
+    // console outlives us, so it gets its code page back for the programs after us.
+    if (isConsole(STD_OUTPUT_HANDLE) || isConsole(STD_ERROR_HANDLE)) {
+        originalConsoleOutputCodePage = ::GetConsoleOutputCP();
+        if (originalConsoleOutputCodePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
+            std::atexit(restoreConsoleOutputCodePage);
+    }
 #else
     std::signal(SIGPIPE, SIG_DFL);
 #endif

@@ -12,7 +12,7 @@ namespace cistic::cli {
 
 // Sets the standard streams up for raw bytes: binary mode on Windows; on POSIX a closed pipe
 // ends the tool by SIGPIPE, quietly, as it ends cat or sed, even if whoever started the tool
-// ignored the signal.
+// ignored the signal. A Windows console is switched to UTF-8 until the program ends.
 void prepareStandardStreams();
 
 class InputFile
@@ -41,6 +41,7 @@ private:
 };
 
 // Writes all of `bytes` to standard output; returns 0, or the errno value of the failure.
+// On Windows a closed pipe ends the program quietly with status 1, as SIGPIPE would on Unix.
 int writeToStandardOutput(std::string_view bytes);
 
 } // namespace cistic::cli

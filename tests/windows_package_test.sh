@@ -1,0 +1,97 @@
+#!/bin/sh
+# windows_package_test.sh BUILD WINE WINESERVER: builds the portable zip and the installer from
+# a finished Windows build (into BUILD) and tries them in a new Wine prefix that knows nothing of the build
+# (no DLL path, no Qt settings), as a user's machine would be:
+# - both programs run from the unpacked zip, the window with the Windows platform plugin under
+#   Xvfb, with every DLL it loads taken from the zip, and Qt's Czech texts loaded (a screenshot
+#   with the context menu open is left in BUILD/windows-window.png);
+# - the installer installs for the user alone, with a Start-menu entry, and uninstalls.
+set -eu
+build=$(cd "$1" && pwd)
+wine=$2
+wineserver=$3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+unset WINEPATH
+cleanup() {
+    "$wineserver" -k 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+if ! (cd "$build" && cpack -G "ZIP;NSIS" > "$work/cpack.log" 2>&1); then
+    cat "$work/cpack.log"
+    exit 1
+fi
+zip=$(ls "$build"/cistic-*-win64.zip)
+installer=$(ls "$build"/cistic-*-win64.exe)
+ls -l "$zip" "$installer" | awk '{ print $5, $NF }'
+
+"$wine" wineboot -i > /dev/null 2>&1
+drive_c=$WINEPREFIX/drive_c
+
+check_cli() { # check_cli FOLDER: the tool works from FOLDER, on a file with a Czech name
+    cd "$1"
+    "$wine" cistic-cli.exe --version
+    printf 'Dopis ěščř\r\nkůň' > 'dopis_ěščř.txt'
+    got=$("$wine" cistic-cli.exe strip 'dopis_ěščř.txt' | od -An -c | tr -s ' ')
+    [ "$got" = " D o p i s e s c r \n k u n \n" ] || fail "strip gave: $got"
+    got=$(printf 'a\nb\n' | "$wine" cistic-cli.exe join --space)
+    [ "$got" = "a b " ] || fail "join --space gave: '$got'"
+    rm 'dopis_ěščř.txt'
+    cd - > /dev/null
+}
+
+# The zip.
+unzip -q "$zip" -d "$drive_c"
+app=$drive_c/$(basename "$zip" .zip)
+check_cli "$app"
+echo "zip: cistic-cli: ok"
+
+# Wine loads the DLLs (+loaddll says from where) and the wineserver opens the files for the
+# program (strace sees which; --seccomp-bpf keeps it from slowing Wine down). So the server
+# must be one that this run starts.
+"$wineserver" -w
+(cd "$app" && WINEDEBUG=+loaddll strace -f --seccomp-bpf -qq -e trace=openat -e signal=none \
+    -o "$work/opened.log" "$wine" cistic.exe 2> "$work/loaded.log") &
+window=
+for _ in $(seq 120); do
+    window=$(xdotool search --name '^Čistič textu$' 2> /dev/null | head -n 1) && [ -n "$window" ] &&
+        break
+    sleep 0.5
+done
+[ -n "$window" ] || fail "the window did not appear"
+sleep 2
+# Right-click in the source area: Qt's context menu, which the translation makes Czech.
+xdotool mousemove --window "$window" 200 200 click 3
+sleep 1
+import -window root "$build/windows-window.png"
+"$wineserver" -k
+wait
+
+grep -q 'Loaded L"C:\\\\.*\\\\platforms\\\\qwindows.dll" .*: native' "$work/loaded.log" ||
+    fail "the Windows platform plugin was not loaded"
+foreign=$(grep ': native' "$work/loaded.log" |
+    grep -v "Loaded L\"C:\\\\\\\\$(basename "$app")\\\\\\\\" || true)
+[ -z "$foreign" ] || fail "DLLs from outside the zip: $foreign"
+grep -q "/$(basename "$app")/translations/qtbase_cs.qm\", O_RDONLY.*= [0-9]" "$work/opened.log" ||
+    fail "Qt's Czech texts were not loaded"
+echo "zip: cistic: the window starts (Windows platform plugin, Czech Qt texts), $build/windows-window.png"
+
+# The installer, as a user without administrator rights runs it (silently here).
+user=$(id -un)
+"$wine" "$installer" /S
+installed="$drive_c/users/$user/AppData/Local/Programs/Čistič textu"
+[ -f "$installed/cistic.exe" ] || fail "nothing installed in $installed"
+shortcut="$drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Čistič textu.lnk"
+[ -f "$shortcut" ] || fail "no Start-menu entry"
+"$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic' |
+    grep -q UninstallString || fail "not listed among the installed programs"
+check_cli "$installed"
+"$wine" "$installed/Uninstall.exe" /S
+"$wineserver" -w # the uninstaller finishes in a copy of itself
+[ ! -e "$installed" ] || fail "left behind: $(ls -R "$installed")"
+[ ! -e "$shortcut" ] || fail "the Start-menu entry is left behind"
+echo "installer: installs for the user, Start-menu entry, uninstalls: ok"
