@@ -4,16 +4,25 @@
 #include "text_operations.h"
 
 #include <QGuiApplication>
-#include <QTextDocument>
+#include <QStringDecoder>
+
+#include <new>
 
 namespace {
 
-// The source area's line list. The document's raw text is read, not toPlainText(), which
-// would turn no-break spaces into plain ones; its block (U+2029) and line (U+2028)
-// separators are line breaks to SplitLines, so a line wrapped on screen is still one line.
-std::vector<std::string> lineList(const QPlainTextEdit *area)
+// The area text for a UTF-8 result, with a line break after it when `finalBreak` says so. The
+// buffer is sized once: UTF-16 never takes more units than UTF-8 takes bytes.
+QString areaText(std::string_view utf8, bool finalBreak)
 {
-    return cistic::SplitLines(area->document()->toRawText().toStdString());
+    QString text(qsizetype(utf8.size()) + 1, Qt::Uninitialized);
+    // A byte-order mark at the start is part of the text, as QString::fromUtf8() keeps it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless
+                                                     | QStringConverter::Flag::ConvertInitialBom);
+    QChar *end = decoder.appendToBuffer(text.data(), QByteArrayView(utf8.data(), utf8.size()));
+    if (finalBreak)
+        *end++ = u'\n';
+    text.truncate(end - text.constData());
+    return text;
 }
 
 // Shows the wait cursor while a click works on a large text.
@@ -45,29 +54,51 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1() = default;
 
+// Both handlers read the source only and fill the target last, so that running out of memory
+// leaves the source as it was and the target empty.
 void TForm1::Button1Click()
 {
     const WaitCursor waitCursor;
     ui->Memo2->clear();
-    const std::string mode = ui->ComboBox1->currentText().toStdString();
-    std::string result = cistic::RemoveLineBreaks(lineList(ui->Memo1), mode);
-    result += '\n';
-    ui->Memo2->setPlainText(QString::fromStdString(result));
+    try {
+        QString text;
+        {
+            const std::string mode = ui->ComboBox1->currentText().toStdString();
+            const std::string result =
+                cistic::RemoveLineBreaks(ui->Memo1->lineList(), mode);
+            text = areaText(result, true);
+        }
+        ui->Memo2->setTextInBlocks(std::move(text));
+    } catch (const std::bad_alloc &) {
+        ui->Memo2->clear();
+        PlainTextArea::reportOutOfMemory(this);
+    }
 }
 
 void TForm1::Button2Click()
 {
     const WaitCursor waitCursor;
     ui->Memo2->clear();
-    const std::vector<std::string> lines = lineList(ui->Memo1);
-    std::size_t size = 0;
-    for (const std::string &line : lines)
-        size += line.size() + 1;
-    std::string result;
-    result.reserve(size);
-    for (const std::string &line : lines) {
-        cistic::RemoveCzechCharactersInto(line, result);
-        result += '\n';
+    try {
+        QString text;
+        {
+            std::string result;
+            {
+                const std::vector<std::string> lines = ui->Memo1->lineList();
+                std::size_t size = 0;
+                for (const std::string &line : lines)
+                    size += line.size() + 1;
+                result.reserve(size);
+                for (const std::string &line : lines) {
+                    cistic::RemoveCzechCharactersInto(line, result);
+                    result += '\n';
+                }
+            }
+            text = areaText(result, false);
+        }
+        ui->Memo2->setTextInBlocks(std::move(text));
+    } catch (const std::bad_alloc &) {
+        ui->Memo2->clear();
+        PlainTextArea::reportOutOfMemory(this);
     }
-    ui->Memo2->setPlainText(QString::fromStdString(result));
 }
