@@ -7,6 +7,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 PlainTextArea::PlainTextArea(QWidget *parent)
@@ -74,14 +75,18 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
     QString text;
     try {
         text = source->text();
+        text.detach(); // insertBlocks() rewrites it
     } catch (const std::bad_alloc &) {
         reportOutOfMemory(this);
         return;
     }
+    // The selection is replaced here with its joint kept; nothing to mend afterwards.
+    m_selectionStart = -1;
     QTextCursor cursor = textCursor();
+    const int undoSteps = document()->availableUndoSteps();
     cursor.beginEditBlock();
     try {
-        cursor.removeSelectedText();
+        TextBlocks::removeSelectedText(cursor);
         const int from = cursor.position();
         TextBlocks::insertBlocks(cursor, text, m_blockBound);
         TextBlocks::normalize(cursor, from, cursor.position(), m_blockBound);
@@ -89,7 +94,8 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
     } catch (const std::bad_alloc &) {
         // What was inserted so far goes again, as one undo step.
         cursor.endEditBlock();
-        document()->undo();
+        if (document()->availableUndoSteps() > undoSteps)
+            document()->undo();
         reportOutOfMemory(this);
         return;
     }
@@ -99,34 +105,89 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
 
 void PlainTextArea::keyPressEvent(QKeyEvent *event)
 {
-    const bool backspace = event->key() == Qt::Key_Backspace
-                           && !(event->modifiers() & ~Qt::ShiftModifier);
-    if ((backspace || event->matches(QKeySequence::Delete)) && !isReadOnly()
-        && deleteAcrossJoint(backspace)) {
+    if (!isReadOnly() && editInOneStep(event)) {
         event->accept();
         return;
     }
-
     const int positionBefore = textCursor().position();
     beginChange();
     QPlainTextEdit::keyPressEvent(event);
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        m_changeTo = -1;
     if (event->matches(QKeySequence::MoveToNextChar)
         || event->matches(QKeySequence::MoveToPreviousChar)) {
         stepOverJoint(positionBefore, QTextCursor::MoveAnchor);
     } else if (event->matches(QKeySequence::SelectNextChar)
                || event->matches(QKeySequence::SelectPreviousChar)) {
         stepOverJoint(positionBefore, QTextCursor::KeepAnchor);
-    } else if (event->matches(QKeySequence::InsertParagraphSeparator)
-               && TextBlocks::isJoint(textCursor().block())) {
-        // The new block took the format of the block it was split from: it starts a line.
-        QTextCursor cursor = textCursor();
-        cursor.joinPreviousEditBlock();
-        QTextBlockFormat format = cursor.blockFormat();
-        format.clearProperty(TextBlocks::kJointProperty);
-        cursor.setBlockFormat(format);
-        cursor.endEditBlock();
     }
     normalizeChange();
+}
+
+// The edits that can join, split or overfill blocks are made here, each with the cutting that
+// it needs as one undo step. QPlainTextEdit's own handling would record the cutting as a step
+// of its own (an undo that seems to do nothing), and it cannot be wrapped in an edit block:
+// it reads the layout before the block ends. Typing inside a block is left to Qt, which
+// merges it into one step.
+bool PlainTextArea::editInOneStep(QKeyEvent *event)
+{
+    QTextCursor cursor = textCursor();
+    // A selection of joints alone holds no text: Backspace or Delete would remove nothing the
+    // user can see.
+    if (cursor.hasSelection() && std::abs(cursor.position() - cursor.anchor()) <= 2
+        && TextBlocks::logicalText(document(), cursor.selectionStart(), cursor.selectionEnd())
+               .isEmpty()) {
+        cursor.clearSelection();
+    }
+    const bool selection = cursor.hasSelection();
+    const bool backspace = event->key() == Qt::Key_Backspace
+                           && !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool deleteKey = event->matches(QKeySequence::Delete);
+    // One character left (a surrogate pair is two units): the block may go.
+    const bool emptiesBlock = cursor.block().length() <= 3;
+    std::function<void()> change;
+    if ((backspace || deleteKey) && selection) {
+        change = [] {};
+    } else if (backspace && (cursor.atBlockStart() || emptiesBlock)) {
+        // At a joint: the character before it; else the line break.
+        change = [&] {
+            while (cursor.atBlockStart() && TextBlocks::isJoint(cursor.block()))
+                cursor.movePosition(QTextCursor::PreviousCharacter);
+            cursor.deletePreviousChar();
+        };
+    } else if (deleteKey && (cursor.atBlockEnd() || emptiesBlock)) {
+        change = [&] {
+            while (cursor.atBlockEnd() && TextBlocks::isJoint(cursor.block().next()))
+                cursor.movePosition(QTextCursor::NextCharacter);
+            cursor.deleteChar();
+        };
+    } else if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        change = [&] { cursor.insertBlock(QTextBlockFormat()); };
+    } else if (event->matches(QKeySequence::InsertLineSeparator)) {
+        change = [&] { cursor.insertText(QString(QChar::LineSeparator)); };
+    } else if (event->matches(QKeySequence::Cut) && selection) {
+        copy();
+        change = [] {};
+    } else {
+        const QString text = event->text();
+        const bool typed = !text.isEmpty() && text.front().isPrint()
+                           && !(event->modifiers() & Qt::ControlModifier);
+        if (!typed || (!selection && cursor.block().length() - 1 + text.size() <= m_blockBound))
+            return false;
+        change = [&] { cursor.insertText(text); };
+    }
+
+    cursor.beginEditBlock();
+    TextBlocks::removeSelectedText(cursor);
+    const int from = cursor.position();
+    change();
+    QTextCursor cutting(document());
+    TextBlocks::normalize(cutting, std::min(from, cursor.position()),
+                          std::max(from, cursor.position()), m_blockBound);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
 }
 
 void PlainTextArea::inputMethodEvent(QInputMethodEvent *event)
@@ -144,39 +205,19 @@ void PlainTextArea::dropEvent(QDropEvent *event)
     normalizeChange();
 }
 
+void PlainTextArea::mouseMoveEvent(QMouseEvent *event)
+{
+    // A drag that moves the selection to another widget removes it here.
+    beginChange();
+    QPlainTextEdit::mouseMoveEvent(event);
+    normalizeChange();
+}
+
 void PlainTextArea::contextMenuEvent(QContextMenuEvent *event)
 {
     beginChange();
     QPlainTextEdit::contextMenuEvent(event);
     normalizeChange();
-}
-
-// Backspace at the start of a block that continues a line, or Delete at the end of a block
-// that the next one continues, would only remove the joint; the user means the character
-// beyond it.
-bool PlainTextArea::deleteAcrossJoint(bool backward)
-{
-    QTextCursor cursor = textCursor();
-    if (cursor.hasSelection())
-        return false;
-    const auto atJoint = [&] {
-        return backward ? cursor.atBlockStart() && TextBlocks::isJoint(cursor.block())
-                        : cursor.atBlockEnd() && TextBlocks::isJoint(cursor.block().next());
-    };
-    if (!atJoint())
-        return false;
-    cursor.beginEditBlock();
-    while (atJoint())
-        cursor.movePosition(backward ? QTextCursor::PreviousCharacter
-                                     : QTextCursor::NextCharacter);
-    if (backward)
-        cursor.deletePreviousChar();
-    else
-        cursor.deleteChar();
-    TextBlocks::normalize(cursor, cursor.position(), cursor.position(), m_blockBound);
-    cursor.endEditBlock();
-    ensureCursorVisible();
-    return true;
 }
 
 // A move by one character that only crossed a joint moves on by one more, so that no press
@@ -206,27 +247,51 @@ void PlainTextArea::stepOverJoint(int positionBefore, QTextCursor::MoveMode mode
 
 void PlainTextArea::beginChange()
 {
+    m_undoSteps = document()->availableUndoSteps();
+    m_redoSteps = document()->availableRedoSteps();
     m_changeFrom = std::numeric_limits<int>::max();
     m_changeTo = -1;
+    const QTextCursor cursor = textCursor();
+    m_selectionStart = cursor.hasSelection() ? cursor.selectionStart() : -1;
+    m_selectionStartJoint =
+        cursor.hasSelection() && TextBlocks::isJoint(document()->findBlock(m_selectionStart));
 }
 
 void PlainTextArea::normalizeChange()
 {
-    // After an undo the text is as it was before a change: cutting it again would add a step
-    // that throws the redo steps away.
-    if (m_changeTo < m_changeFrom || document()->availableRedoSteps() > 0) {
-        beginChange();
+    // After an undo or a redo the text is as it was after or before an edit: cutting it again
+    // would add a step that throws the redo steps away. (A new edit also empties the redo
+    // steps, but adds an undo step.)
+    const QTextDocument *const doc = document();
+    const bool undone =
+        doc->availableUndoSteps() < m_undoSteps && doc->availableRedoSteps() > m_redoSteps;
+    const bool redone = doc->availableRedoSteps() > 0 && doc->availableRedoSteps() < m_redoSteps;
+    if (m_changeTo < m_changeFrom || undone || redone) {
+        m_changeTo = -1;
+        m_selectionStart = -1;
         return;
     }
     const int last = document()->characterCount() - 1;
     const int from = std::clamp(m_changeFrom, 0, last);
     const int to = std::clamp(m_changeTo, from, last);
-    beginChange();
-    if (TextBlocks::isNormal(document(), from, to, m_blockBound))
+    // A removed selection that started at a block's start left the remaining block with the
+    // format of the block where it ended (see TextBlocks::removeSelectedText()).
+    const int selectionStart = m_selectionStart;
+    const bool joint = m_selectionStartJoint;
+    const bool wrongJoint =
+        selectionStart >= 0 && selectionStart <= last
+        && TextBlocks::isJoint(document()->findBlock(selectionStart)) != joint;
+    m_changeTo = -1;
+    m_selectionStart = -1;
+    if (!wrongJoint && TextBlocks::isNormal(document(), from, to, m_blockBound))
         return;
     QTextCursor cursor(document());
     cursor.joinPreviousEditBlock();
+    if (wrongJoint) {
+        cursor.setPosition(selectionStart);
+        TextBlocks::setJoint(cursor, joint);
+    }
     TextBlocks::normalize(cursor, from, to, m_blockBound);
     cursor.endEditBlock();
-    beginChange();
+    m_changeTo = -1;
 }

@@ -48,10 +48,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    bool deleteAcrossJoint(bool backward);
+    bool editInOneStep(QKeyEvent *event);
     void stepOverJoint(int positionBefore, QTextCursor::MoveMode mode);
     void beginChange();
     void normalizeChange();
@@ -61,4 +62,9 @@ private:
     // is below m_changeFrom.
     int m_changeFrom = 0;
     int m_changeTo = -1;
+    // Where the selection started before the change, and whether its block was a joint block.
+    int m_selectionStart = -1;
+    int m_undoSteps = 0;
+    int m_redoSteps = 0;
+    bool m_selectionStartJoint = false;
 };

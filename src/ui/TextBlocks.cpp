@@ -41,8 +41,20 @@ QTextBlockFormat blockFormat(bool joint)
     return format;
 }
 
+// Joins `block` and the next one, keeping `block`'s format: Qt keeps the next block's format
+// when `block` is empty.
+void mergeWithNext(QTextCursor &cursor, const QTextBlock &block)
+{
+    const bool joint = isJoint(block);
+    cursor.setPosition(block.position() + block.length() - 1);
+    cursor.deleteChar();
+    setJoint(cursor, joint);
+}
+
 bool needsWork(const QTextBlock &block, qsizetype bound)
 {
+    if (!block.previous().isValid() && block.blockFormat().boolProperty(kJointProperty))
+        return true;
     if (block.length() - 1 > bound) {
         const QString text = block.text();
         if (cutPosition(text, bound) < text.size())
@@ -121,6 +133,30 @@ bool isJoint(const QTextBlock &block)
            && block.previous().isValid();
 }
 
+void setJoint(QTextCursor &cursor, bool joint)
+{
+    // The first block never continues a line, but a mark on it would pass to the blocks that
+    // insertText() makes after it.
+    joint = joint && cursor.block().previous().isValid();
+    QTextBlockFormat format = cursor.blockFormat();
+    if (format.boolProperty(kJointProperty) == joint)
+        return;
+    if (joint)
+        format.setProperty(kJointProperty, true);
+    else
+        format.clearProperty(kJointProperty);
+    cursor.setBlockFormat(format);
+}
+
+void removeSelectedText(QTextCursor &cursor)
+{
+    if (!cursor.hasSelection())
+        return;
+    const bool joint = isJoint(cursor.document()->findBlock(cursor.selectionStart()));
+    cursor.removeSelectedText();
+    setJoint(cursor, joint);
+}
+
 qsizetype cutPosition(QStringView text, qsizetype bound)
 {
     Q_ASSERT(bound > 0 && text.size() > bound);
@@ -161,7 +197,7 @@ void insertBlocks(QTextCursor &cursor, QString &text, qsizetype bound)
     qsizetype write = 0;
     qsizetype runStart = 0;
     qsizetype blockSize = 0;
-    bool inJointBlock = isJoint(cursor.block());
+    bool inJointBlock = cursor.blockFormat().boolProperty(kJointProperty);
 
     const auto flush = [&] {
         if (write > runStart)
@@ -245,18 +281,19 @@ void normalize(QTextCursor &cursor, int from, int to, qsizetype bound)
         block = block.previous();
 
     while (block.isValid()) {
+        if (!block.previous().isValid() && block.blockFormat().boolProperty(kJointProperty)) {
+            cursor.setPosition(0);
+            setJoint(cursor, false);
+        }
         if (block.length() == 1 && isJoint(block)) {
             // An empty piece of a line: the boundary before it goes, the line stays.
-            cursor.setPosition(block.position() - 1);
-            cursor.deleteChar();
+            mergeWithNext(cursor, block.previous());
             block = cursor.block();
             continue;
         }
         if (block.length() == 1 && isJoint(block.next())) {
-            // An empty line that the next block continues: the next block takes its place,
-            // with this block's format.
-            cursor.setPosition(block.position());
-            cursor.deleteChar();
+            // An empty line that the next block continues: the next block takes its place.
+            mergeWithNext(cursor, block);
             block = cursor.block();
             continue;
         }
@@ -265,12 +302,17 @@ void normalize(QTextCursor &cursor, int from, int to, qsizetype bound)
         if (cut > 0 && cut < text.size()) {
             cursor.setPosition(block.position() + int(cut));
             if (text[cut - 1] == QChar::LineSeparator) {
-                cursor.deletePreviousChar();
+                // Split first: at a block's start, insertBlock() would give its format to the
+                // empty block before.
                 cursor.insertBlock(blockFormat(false));
+                cursor.setPosition(cursor.position() - 1);
+                cursor.deletePreviousChar();
+                // The part before may now be empty.
+                block = cursor.block();
             } else {
                 cursor.insertBlock(blockFormat(true));
+                block = cursor.block();
             }
-            block = cursor.block();
             continue;
         }
         if (block.position() > end.position())

@@ -36,6 +36,14 @@ inline constexpr qsizetype kPackedLineCount = 100000;
 // True when `block` continues the previous block's line. The first block continues nothing.
 bool isJoint(const QTextBlock &block);
 
+// Makes the cursor's block continue the previous block's line, or start a line of its own.
+void setJoint(QTextCursor &cursor, bool joint);
+
+// Removes the selected text. Where the selection starts at a block's start and ends in a later
+// block, Qt gives the remaining block the later block's format; this keeps the first block's
+// joint mark, so that the remaining text stays on the line it is on.
+void removeSelectedText(QTextCursor &cursor);
+
 // The position at which `text`, longer than `bound`, is cut: just after the last space within
 // the second half of the bound, so that no word is cut in two, or else at the bound, moved back
 // so that no surrogate pair or combining mark is parted from its character.
