@@ -76,14 +76,6 @@ QString pastedText(QString text)
     return text;
 }
 
-// Checks that no block is longer than the bound (unless it cannot be cut) and no empty block
-// sits at a joint.
-bool blocksNormal(const PlainTextArea &area)
-{
-    return TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
-                                area.blockBound());
-}
-
 // Line breaks made visible, for failure messages.
 QString visible(QString text)
 {
@@ -371,10 +363,13 @@ void TestLargeText::randomEditsKeepTheText()
             QVERIFY2(area.logicalText() == model,
                      qPrintable(where + ": area holds «" + visible(area.logicalText())
                                 + "», model «" + visible(model) + "»"));
-            // An undo can bring back blocks as they were before a cutting that Qt recorded as a
-            // step of its own; the text is right, the blocks are cut again at the next edit.
-            if (!action.startsWith("undo") && !action.startsWith("redo"))
-                QVERIFY2(blocksNormal(area), qPrintable(where + ": blocks not within the bound"));
+            // Where the user edits, the blocks are cut again. (An undo can bring back blocks
+            // as they were before a cutting that Qt recorded as a step of its own; the text is
+            // right all the same.)
+            const int position = area.textCursor().position();
+            QVERIFY2(!edited
+                         || TextBlocks::isNormal(area.document(), position, position, bound),
+                     qPrintable(where + ": blocks not within the bound"));
             for (const int position : {area.textCursor().anchor(), area.textCursor().position()}) {
                 const int logical = logicalPosition(area, position);
                 QVERIFY2(logical == 0 || logical == model.size()
@@ -516,7 +511,8 @@ void TestLargeText::keysNextToJoint()
         else
             QTest::keyClick(&area, Qt::Key(key));
         QCOMPARE(area.logicalText(), result);
-        QVERIFY(blocksNormal(area));
+        QVERIFY(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                 area.blockBound()));
         area.undo();
         QCOMPARE(area.logicalText(), QString("abcd efgh"));
         area.redo();

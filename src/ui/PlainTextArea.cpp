@@ -138,6 +138,7 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
         && TextBlocks::logicalText(document(), cursor.selectionStart(), cursor.selectionEnd())
                .isEmpty()) {
         cursor.clearSelection();
+        setTextCursor(cursor);
     }
     const bool selection = cursor.hasSelection();
     const bool backspace = event->key() == Qt::Key_Backspace
