@@ -6,7 +6,8 @@
 //   showing the click's result alone costs the area (filling it with the result, painting it),
 //   measured between the clicks; "x_floor" the click's time as a multiple of it.
 // type, ctrl_end, scroll_step: one typed character in the middle of the joined 10 MB line in the
-//   target, Ctrl+End in it, one step of the scroll bar, each to painted.
+//   target, Ctrl+End in it, one step of the scroll bar, each to painted. "rows_per_early_row":
+//   how many rows of that line there are for each row that ends early at a joint.
 // paste/line10MB: a paste of the 10 MB line into the empty source area, to painted.
 // memory/paste20MB_and_clicks: a paste of 20 MB of prose and a click on each button.
 // "peak_MB" is the process's peak memory during the benchmark: the peak is reset at its start.
@@ -18,12 +19,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <functional>
@@ -43,6 +47,11 @@ struct Window
 
     Window()
     {
+        // For choosing the bound: CISTIC_BLOCK_BOUND=N measures with blocks of N units.
+        if (const int bound = qEnvironmentVariableIntValue("CISTIC_BLOCK_BOUND"); bound > 0) {
+            memo1->setBlockBound(bound);
+            memo2->setBlockBound(bound);
+        }
         form.show();
         combo->setCurrentText(QString::fromUtf8(cistic::kSpaceMode));
     }
@@ -146,10 +155,35 @@ struct JoinedLine : Window
     }
 };
 
+// Of the rows that the first blocks of the joined line fill, how many end early at a joint:
+// where word wrap would have put the next block's first word on the same row.
+void countEarlyRows(benchmark::State &state, PlainTextArea *area)
+{
+    const QFontMetricsF metrics(area->font());
+    const qreal width = area->viewport()->width() - 2 * area->document()->documentMargin();
+    int rows = 0;
+    int early = 0;
+    QTextBlock block = area->document()->begin();
+    for (int i = 0; i < 300 && block.isValid(); ++i, block = block.next()) {
+        area->document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout *layout = block.layout();
+        rows += layout->lineCount();
+        if (!TextBlocks::isJoint(block.next()) || layout->lineCount() == 0)
+            continue;
+        const QString next = block.next().text();
+        const QString word = next.left(std::max<qsizetype>(1, next.indexOf(u' ')));
+        const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+        if (last.naturalTextWidth() + metrics.horizontalAdvance(word) <= width)
+            ++early;
+    }
+    state.counters["rows_per_early_row"] = early > 0 ? double(rows) / early : 0.0;
+}
+
 void typeInLine(benchmark::State &state)
 {
     bench::resetPeakMemory();
     JoinedLine window;
+    countEarlyRows(state, window.memo2);
     for (auto _ : state) {
         QTest::keyClick(window.memo2, Qt::Key_X);
         Window::paint(window.memo2);

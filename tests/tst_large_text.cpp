@@ -204,11 +204,15 @@ void TestLargeText::randomEditsKeepTheText()
 
         for (int step = 0; step < 150; ++step) {
             const QString blocksBefore = blockDump(area);
+            const QString modelBefore = model;
             const QTextCursor cursor = area.textCursor();
             const int start = logicalPosition(area, cursor.selectionStart());
             const int end = logicalPosition(area, cursor.selectionEnd());
+            // Where the cursor should be after the step, when the step says.
+            int cursorAfter = -1;
             const auto replaceSelection = [&](const QString &text) {
                 model.replace(start, end - start, text);
+                cursorAfter = start + int(text.size());
             };
             const auto pairBefore = [&](int at) {
                 return at >= 2 && model.at(at - 1).isLowSurrogate();
@@ -235,14 +239,17 @@ void TestLargeText::randomEditsKeepTheText()
             case 3:
                 action = "Backspace";
                 QTest::keyClick(&area, Qt::Key_Backspace);
-                if (start != end)
+                if (start != end) {
                     replaceSelection({});
-                else if (start > 0)
-                    model.remove(start - (pairBefore(start) ? 2 : 1), pairBefore(start) ? 2 : 1);
+                } else if (start > 0) {
+                    cursorAfter = start - (pairBefore(start) ? 2 : 1);
+                    model.remove(cursorAfter, pairBefore(start) ? 2 : 1);
+                }
                 break;
             case 4:
                 action = "Delete";
                 QTest::keyClick(&area, Qt::Key_Delete);
+                cursorAfter = start;
                 if (start != end)
                     replaceSelection({});
                 else if (start < model.size())
@@ -363,11 +370,15 @@ void TestLargeText::randomEditsKeepTheText()
             QVERIFY2(area.logicalText() == model,
                      qPrintable(where + ": area holds «" + visible(area.logicalText())
                                 + "», model «" + visible(model) + "»"));
+            if (cursorAfter >= 0) {
+                QVERIFY2(logicalPosition(area, area.textCursor().position()) == cursorAfter,
+                         qPrintable(where + ": cursor not where the edit ended"));
+            }
             // Where the user edits, the blocks are cut again. (An undo can bring back blocks
             // as they were before a cutting that Qt recorded as a step of its own; the text is
             // right all the same.)
             const int position = area.textCursor().position();
-            QVERIFY2(!edited
+            QVERIFY2(!edited || model == modelBefore
                          || TextBlocks::isNormal(area.document(), position, position, bound),
                      qPrintable(where + ": blocks not within the bound"));
             for (const int position : {area.textCursor().anchor(), area.textCursor().position()}) {

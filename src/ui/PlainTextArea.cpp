@@ -89,7 +89,8 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
         TextBlocks::removeSelectedText(cursor);
         const int from = cursor.position();
         TextBlocks::insertBlocks(cursor, text, m_blockBound);
-        TextBlocks::normalize(cursor, from, cursor.position(), m_blockBound);
+        QTextCursor cutting(document());
+        TextBlocks::normalize(cutting, from, cursor.position(), m_blockBound);
         cursor.endEditBlock();
     } catch (const std::bad_alloc &) {
         // What was inserted so far goes again, as one undo step.

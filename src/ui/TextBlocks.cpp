@@ -51,6 +51,13 @@ void mergeWithNext(QTextCursor &cursor, const QTextBlock &block)
     setJoint(cursor, joint);
 }
 
+// Two pieces of a line that one block can hold: each joint ends a row early.
+bool fitsWithNext(const QTextBlock &block, qsizetype bound)
+{
+    const QTextBlock next = block.next();
+    return isJoint(next) && block.length() - 1 + next.length() - 1 <= bound;
+}
+
 bool needsWork(const QTextBlock &block, qsizetype bound)
 {
     if (!block.previous().isValid() && block.blockFormat().boolProperty(kJointProperty))
@@ -61,7 +68,9 @@ bool needsWork(const QTextBlock &block, qsizetype bound)
             return true;
     }
     // An empty block at a joint: nothing to show on its row, and one more stop for the cursor.
-    return block.length() == 1 && (isJoint(block) || isJoint(block.next()));
+    if (block.length() == 1 && (isJoint(block) || isJoint(block.next())))
+        return true;
+    return fitsWithNext(block, bound);
 }
 
 // Calls onPiece(text) for each piece of a line and onLineEnd() after each line, the last one
@@ -276,9 +285,15 @@ void normalize(QTextCursor &cursor, int from, int to, qsizetype bound)
     QTextDocument *const document = cursor.document();
     QTextCursor end(document);
     end.setPosition(std::clamp(to, 0, document->characterCount() - 1));
-    QTextBlock block = document->findBlock(from);
-    if (block.previous().isValid())
-        block = block.previous();
+    cursor.setPosition(std::clamp(from, 0, end.position()));
+    QTextBlock block;
+    // After each change the block before it is looked at again: it may now fit with the next.
+    const auto again = [&] {
+        block = cursor.block();
+        if (block.previous().isValid())
+            block = block.previous();
+    };
+    again();
 
     while (block.isValid()) {
         if (!block.previous().isValid() && block.blockFormat().boolProperty(kJointProperty)) {
@@ -288,13 +303,13 @@ void normalize(QTextCursor &cursor, int from, int to, qsizetype bound)
         if (block.length() == 1 && isJoint(block)) {
             // An empty piece of a line: the boundary before it goes, the line stays.
             mergeWithNext(cursor, block.previous());
-            block = cursor.block();
+            again();
             continue;
         }
-        if (block.length() == 1 && isJoint(block.next())) {
-            // An empty line that the next block continues: the next block takes its place.
+        if ((block.length() == 1 && isJoint(block.next())) || fitsWithNext(block, bound)) {
+            // An empty line that the next block continues, or two pieces that fit in one.
             mergeWithNext(cursor, block);
-            block = cursor.block();
+            again();
             continue;
         }
         const QString text = block.length() - 1 > bound ? block.text() : QString();
@@ -307,12 +322,10 @@ void normalize(QTextCursor &cursor, int from, int to, qsizetype bound)
                 cursor.insertBlock(blockFormat(false));
                 cursor.setPosition(cursor.position() - 1);
                 cursor.deletePreviousChar();
-                // The part before may now be empty.
-                block = cursor.block();
             } else {
                 cursor.insertBlock(blockFormat(true));
-                block = cursor.block();
             }
+            again();
             continue;
         }
         if (block.position() > end.position())

@@ -55,8 +55,8 @@ qsizetype cutPosition(QStringView text, qsizetype bound);
 // `text` is used as scratch space: its content is undefined afterwards.
 void insertBlocks(QTextCursor &cursor, QString &text, qsizetype bound);
 
-// Whether the blocks that hold positions from..to, and their neighbours, are within `bound`
-// and no empty block sits at a joint.
+// Whether the blocks that hold positions from..to, and their neighbours, are within `bound`,
+// no empty block sits at a joint, and no two pieces of a line would fit in one block.
 bool isNormal(const QTextDocument *document, int from, int to, qsizetype bound);
 
 // Re-cuts those blocks so that isNormal() holds, with `cursor`, so that the caller decides
