@@ -80,8 +80,10 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
         reportOutOfMemory(this);
         return;
     }
-    // The selection is replaced here with its joint kept; nothing to mend afterwards.
-    m_selectionStart = -1;
+    // A selection is replaced here with its joint kept; nothing to mend afterwards. (In a drop
+    // the dragged text was removed before, by Qt: that is mended afterwards.)
+    if (textCursor().hasSelection())
+        m_selectionStart = QTextCursor();
     QTextCursor cursor = textCursor();
     const int undoSteps = document()->availableUndoSteps();
     cursor.beginEditBlock();
@@ -254,9 +256,14 @@ void PlainTextArea::beginChange()
     m_changeFrom = std::numeric_limits<int>::max();
     m_changeTo = -1;
     const QTextCursor cursor = textCursor();
-    m_selectionStart = cursor.hasSelection() ? cursor.selectionStart() : -1;
-    m_selectionStartJoint =
-        cursor.hasSelection() && TextBlocks::isJoint(document()->findBlock(m_selectionStart));
+    m_selectionStart = QTextCursor();
+    if (cursor.hasSelection()) {
+        // Stays where the selection started, whatever is removed or inserted around it.
+        m_selectionStart = QTextCursor(document());
+        m_selectionStart.setPosition(cursor.selectionStart());
+        m_selectionStart.setKeepPositionOnInsert(true);
+        m_selectionStartJoint = TextBlocks::isJoint(m_selectionStart.block());
+    }
 }
 
 void PlainTextArea::normalizeChange()
@@ -270,7 +277,7 @@ void PlainTextArea::normalizeChange()
     const bool redone = doc->availableRedoSteps() > 0 && doc->availableRedoSteps() < m_redoSteps;
     if (m_changeTo < m_changeFrom || undone || redone) {
         m_changeTo = -1;
-        m_selectionStart = -1;
+        m_selectionStart = QTextCursor();
         return;
     }
     const int last = document()->characterCount() - 1;
@@ -278,13 +285,12 @@ void PlainTextArea::normalizeChange()
     const int to = std::clamp(m_changeTo, from, last);
     // A removed selection that started at a block's start left the remaining block with the
     // format of the block where it ended (see TextBlocks::removeSelectedText()).
-    const int selectionStart = m_selectionStart;
+    const int selectionStart = m_selectionStart.isNull() ? -1 : m_selectionStart.position();
     const bool joint = m_selectionStartJoint;
     const bool wrongJoint =
-        selectionStart >= 0 && selectionStart <= last
-        && TextBlocks::isJoint(document()->findBlock(selectionStart)) != joint;
+        selectionStart >= 0 && TextBlocks::isJoint(m_selectionStart.block()) != joint;
     m_changeTo = -1;
-    m_selectionStart = -1;
+    m_selectionStart = QTextCursor();
     if (!wrongJoint && TextBlocks::isNormal(document(), from, to, m_blockBound))
         return;
     QTextCursor cursor(document());

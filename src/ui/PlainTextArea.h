@@ -63,8 +63,9 @@ private:
     int m_changeFrom = 0;
     int m_changeTo = -1;
     // Where the selection started before the change, and whether its block was a joint block.
-    int m_selectionStart = -1;
+    QTextCursor m_selectionStart;
+    bool m_selectionStartJoint = false;
+    // The undo and redo steps before the change, to tell an undo or redo from an edit.
     int m_undoSteps = 0;
     int m_redoSteps = 0;
-    bool m_selectionStartJoint = false;
 };

@@ -287,10 +287,11 @@ void normalize(QTextCursor &cursor, int from, int to, qsizetype bound)
     end.setPosition(std::clamp(to, 0, document->characterCount() - 1));
     cursor.setPosition(std::clamp(from, 0, end.position()));
     QTextBlock block;
-    // After each change the block before it is looked at again: it may now fit with the next.
+    // After each change the two blocks before the cursor are looked at again: the one before
+    // a block that was cut or joined may now fit with it.
     const auto again = [&] {
         block = cursor.block();
-        if (block.previous().isValid())
+        for (int i = 0; i < 2 && block.previous().isValid(); ++i)
             block = block.previous();
     };
     again();
