@@ -603,6 +603,8 @@ void TestLargeText::outOfMemoryLeavesWindowWorking()
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("CISTIC_OUT_OF_MEMORY_CHILD", "1");
+    // A crash would start gdb for a stack trace, in the child's little address space.
+    environment.insert("QTEST_DISABLE_STACK_DUMP", "1");
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {"outOfMemoryChild"});
     QVERIFY(child.waitForFinished(120000));

@@ -1,6 +1,5 @@
 #include "TextBlocks.h"
 
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -73,8 +72,9 @@ bool needsWork(const QTextBlock &block, qsizetype bound)
     return fitsWithNext(block, bound);
 }
 
-// Calls onPiece(text) for each piece of a line and onLineEnd() after each line, the last one
-// included; U+2028 and a block boundary without a joint end a line.
+// Calls onPiece(blockText, piece) for each piece of a line that a block holds, and onLineEnd()
+// after each line, the last one included; U+2028 and a block boundary without a joint end a
+// line.
 template<typename OnPiece, typename OnLineEnd>
 void forEachLine(const QTextDocument *document, OnPiece onPiece, OnLineEnd onLineEnd)
 {
