@@ -198,7 +198,8 @@ void TestLargeText::randomEditsKeepTheText()
         QString model = randomText(40, true);
         area.setTextInBlocks(model);
         model = pastedText(model);
-        // Every state since the last edit after an undo, for the undo and redo steps.
+        // The texts the edits went through, for the undo and redo steps; an edit after an undo
+        // drops the texts that were undone.
         QList<QString> history{model};
         qsizetype now = 0;
 
@@ -222,7 +223,8 @@ void TestLargeText::randomEditsKeepTheText()
             };
             QString action;
             bool edited = true;
-            switch (random.bounded(16)) {
+            const int choice = random.bounded(16);
+            switch (choice) {
             case 0:
             case 1: {
                 const QString c = alphabet.at(random.bounded(alphabet.size()));
@@ -272,24 +274,17 @@ void TestLargeText::randomEditsKeepTheText()
                     replaceSelection({});
                 }
                 break;
-            case 8: {
-                action = "undo";
-                edited = false;
-                QTest::keySequence(&area, QKeySequence::Undo);
-                const qsizetype found = history.lastIndexOf(area.logicalText(), now);
-                QVERIFY2(found >= 0, qPrintable(QString("seed %1 step %2: undo gave a text "
-                                                        "never seen").arg(seed).arg(step)));
-                now = found;
-                model = history.at(now);
-                break;
-            }
+            case 8:
             case 9: {
-                action = "redo";
+                // Qt merges some steps into one: the text must be one seen before (or after).
+                const bool undo = choice == 8;
+                action = undo ? "undo" : "redo";
                 edited = false;
-                QTest::keySequence(&area, QKeySequence::Redo);
-                const qsizetype found = history.indexOf(area.logicalText(), now);
-                QVERIFY2(found >= 0, qPrintable(QString("seed %1 step %2: redo gave a text "
-                                                        "never seen").arg(seed).arg(step)));
+                QTest::keySequence(&area, undo ? QKeySequence::Undo : QKeySequence::Redo);
+                const qsizetype found = undo ? history.lastIndexOf(area.logicalText(), now)
+                                             : history.indexOf(area.logicalText(), now);
+                QVERIFY2(found >= 0, qPrintable(QString("seed %1 step %2: %3 gave a text never "
+                                                        "seen").arg(seed).arg(step).arg(action)));
                 now = found;
                 model = history.at(now);
                 break;
