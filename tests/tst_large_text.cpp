@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -144,6 +145,7 @@ private slots:
     void leftRightCrossJointInOneStep();
     void keysNextToJoint_data();
     void keysNextToJoint();
+    void qtReplacingSelectionKeepsLines();
     void manyShortLinesShareBlocks();
     void handlersReadAndWriteAcrossJoints_data();
     void handlersReadAndWriteAcrossJoints();
@@ -524,6 +526,25 @@ void TestLargeText::keysNextToJoint()
         area.redo();
         QCOMPARE(area.logicalText(), result);
     }
+}
+
+// A selection from a block's start into a joint block, replaced by Qt's own code (here an input
+// method's text): Qt gives the rest the joint block's format, which would join it to the line
+// before.
+void TestLargeText::qtReplacingSelectionKeepsLines()
+{
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks("ab\nabcd efgh");
+    QCOMPARE(area.blockCount(), 3);
+    QTextCursor cursor = area.textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(10, QTextCursor::KeepAnchor);
+    area.setTextCursor(cursor);
+    QInputMethodEvent event;
+    event.setCommitString("X");
+    QApplication::sendEvent(&area, &event);
+    QCOMPARE(area.logicalText(), QString("ab\nXfgh"));
 }
 
 // Ten million one-character lines would be ten million blocks; past a count, short lines
