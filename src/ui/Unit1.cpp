@@ -35,6 +35,27 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// Empties the target, then fills it with what `result` computes from the source. The source is
+// only read and the target filled last, so that running out of memory leaves the source as it
+// was and the target empty; the user is told once the wait cursor is gone.
+template<typename Result>
+void fillTarget(QWidget *form, PlainTextArea *target, Result result)
+{
+    bool outOfMemory = false;
+    {
+        const WaitCursor waitCursor;
+        target->clear();
+        try {
+            target->setTextInBlocks(result());
+        } catch (const std::bad_alloc &) {
+            target->clear();
+            outOfMemory = true;
+        }
+    }
+    if (outOfMemory)
+        PlainTextArea::reportOutOfMemory(form);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -54,51 +75,31 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1() = default;
 
-// Both handlers read the source only and fill the target last, so that running out of memory
-// leaves the source as it was and the target empty.
 void TForm1::Button1Click()
 {
-    const WaitCursor waitCursor;
-    ui->Memo2->clear();
-    try {
-        QString text;
-        {
-            const std::string mode = ui->ComboBox1->currentText().toStdString();
-            const std::string result =
-                cistic::RemoveLineBreaks(ui->Memo1->lineList(), mode);
-            text = areaText(result, true);
-        }
-        ui->Memo2->setTextInBlocks(std::move(text));
-    } catch (const std::bad_alloc &) {
-        ui->Memo2->clear();
-        PlainTextArea::reportOutOfMemory(this);
-    }
+    fillTarget(this, ui->Memo2, [this] {
+        const std::string mode = ui->ComboBox1->currentText().toStdString();
+        // The line list goes at the end of this statement, before the result is converted.
+        const std::string result = cistic::RemoveLineBreaks(ui->Memo1->lineList(), mode);
+        return areaText(result, true);
+    });
 }
 
 void TForm1::Button2Click()
 {
-    const WaitCursor waitCursor;
-    ui->Memo2->clear();
-    try {
-        QString text;
+    fillTarget(this, ui->Memo2, [this] {
+        std::string result;
         {
-            std::string result;
-            {
-                const std::vector<std::string> lines = ui->Memo1->lineList();
-                std::size_t size = 0;
-                for (const std::string &line : lines)
-                    size += line.size() + 1;
-                result.reserve(size);
-                for (const std::string &line : lines) {
-                    cistic::RemoveCzechCharactersInto(line, result);
-                    result += '\n';
-                }
+            const std::vector<std::string> lines = ui->Memo1->lineList();
+            std::size_t size = 0;
+            for (const std::string &line : lines)
+                size += line.size() + 1;
+            result.reserve(size);
+            for (const std::string &line : lines) {
+                cistic::RemoveCzechCharactersInto(line, result);
+                result += '\n';
             }
-            text = areaText(result, false);
         }
-        ui->Memo2->setTextInBlocks(std::move(text));
-    } catch (const std::bad_alloc &) {
-        ui->Memo2->clear();
-        PlainTextArea::reportOutOfMemory(this);
-    }
+        return areaText(result, false);
+    });
 }
