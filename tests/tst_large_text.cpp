@@ -12,6 +12,7 @@
 #include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -145,6 +146,7 @@ private slots:
     void leftRightCrossJointInOneStep();
     void keysNextToJoint_data();
     void keysNextToJoint();
+    void wordMovesAsInPlainArea();
     void qtReplacingSelectionKeepsLines();
     void manyShortLinesShareBlocks();
     void handlersReadAndWriteAcrossJoints_data();
@@ -491,19 +493,23 @@ void TestLargeText::leftRightCrossJointInOneStep()
 
 void TestLargeText::keysNextToJoint_data()
 {
-    QTest::addColumn<int>("key");
+    QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<QString>("result");
 
     // "abcd efgh" with bound 5: "abcd " and the joint block "efgh"; the cursor at the joint.
-    QTest::newRow("Backspace deletes the space") << int(Qt::Key_Backspace) << "abcdefgh";
-    QTest::newRow("Delete deletes the e") << int(Qt::Key_Delete) << "abcd fgh";
-    QTest::newRow("Enter breaks the line") << int(Qt::Key_Return) << "abcd \nefgh";
-    QTest::newRow("typing goes in") << int(Qt::Key_X) << "abcd xefgh";
+    QTest::newRow("Backspace deletes the space") << QKeySequence(Qt::Key_Backspace)
+                                                 << "abcdefgh";
+    QTest::newRow("Delete deletes the e") << QKeySequence(QKeySequence::Delete) << "abcd fgh";
+    QTest::newRow("Enter breaks the line") << QKeySequence(Qt::Key_Return) << "abcd \nefgh";
+    QTest::newRow("typing goes in") << QKeySequence(Qt::Key_X) << "abcd xefgh";
+    QTest::newRow("word before goes") << QKeySequence(QKeySequence::DeleteStartOfWord)
+                                      << "efgh";
+    QTest::newRow("word after goes") << QKeySequence(QKeySequence::DeleteEndOfWord) << "abcd ";
 }
 
 void TestLargeText::keysNextToJoint()
 {
-    QFETCH(int, key);
+    QFETCH(QKeySequence, keys);
     QFETCH(QString, result);
 
     for (const bool atEndOfFirst : {false, true}) {
@@ -514,10 +520,10 @@ void TestLargeText::keysNextToJoint()
         QTextCursor cursor = area.textCursor();
         cursor.setPosition(atEndOfFirst ? 5 : 6);
         area.setTextCursor(cursor);
-        if (key == Qt::Key_X)
+        if (keys == QKeySequence(Qt::Key_X))
             QTest::keyClicks(&area, "x");
         else
-            QTest::keyClick(&area, Qt::Key(key));
+            QTest::keySequence(&area, keys);
         QCOMPARE(area.logicalText(), result);
         QVERIFY(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
                                  area.blockBound()));
@@ -525,6 +531,30 @@ void TestLargeText::keysNextToJoint()
         QCOMPARE(area.logicalText(), QString("abcd efgh"));
         area.redo();
         QCOMPARE(area.logicalText(), result);
+    }
+}
+
+// Word by word, the cursor stops where it stops in a plain text area: never twice at a joint.
+void TestLargeText::wordMovesAsInPlainArea()
+{
+    const QString text = "abcd efgh ijkl\nmnop qrst uvwx yz";
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks(text);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QVERIFY(area.blockCount() > plain.blockCount());
+    for (const auto &[keys, start] : {std::pair{QKeySequence::MoveToNextWord, 0},
+                                      std::pair{QKeySequence::MoveToPreviousWord, -1},
+                                      std::pair{QKeySequence::SelectNextWord, 0}}) {
+        plain.moveCursor(start == 0 ? QTextCursor::Start : QTextCursor::End);
+        area.moveCursor(start == 0 ? QTextCursor::Start : QTextCursor::End);
+        for (int press = 0; press < 12; ++press) {
+            QTest::keySequence(&plain, keys);
+            QTest::keySequence(&area, keys);
+            QCOMPARE(logicalPosition(area, area.textCursor().position()),
+                     plain.textCursor().position());
+        }
     }
 }
 

@@ -117,12 +117,21 @@ void PlainTextArea::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(event);
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
         m_changeTo = -1;
+    using Move = QTextCursor;
     if (event->matches(QKeySequence::MoveToNextChar)
         || event->matches(QKeySequence::MoveToPreviousChar)) {
-        stepOverJoint(positionBefore, QTextCursor::MoveAnchor);
+        stepOverJoint(positionBefore, Move::MoveAnchor, Move::NextCharacter,
+                      Move::PreviousCharacter);
     } else if (event->matches(QKeySequence::SelectNextChar)
                || event->matches(QKeySequence::SelectPreviousChar)) {
-        stepOverJoint(positionBefore, QTextCursor::KeepAnchor);
+        stepOverJoint(positionBefore, Move::KeepAnchor, Move::NextCharacter,
+                      Move::PreviousCharacter);
+    } else if (event->matches(QKeySequence::MoveToNextWord)
+               || event->matches(QKeySequence::MoveToPreviousWord)) {
+        stepOverJoint(positionBefore, Move::MoveAnchor, Move::NextWord, Move::PreviousWord);
+    } else if (event->matches(QKeySequence::SelectNextWord)
+               || event->matches(QKeySequence::SelectPreviousWord)) {
+        stepOverJoint(positionBefore, Move::KeepAnchor, Move::NextWord, Move::PreviousWord);
     }
     normalizeChange();
 }
@@ -147,10 +156,12 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
     const bool backspace = event->key() == Qt::Key_Backspace
                            && !(event->modifiers() & ~Qt::ShiftModifier);
     const bool deleteKey = event->matches(QKeySequence::Delete);
+    const bool deleteWord = event->matches(QKeySequence::DeleteStartOfWord)
+                            || event->matches(QKeySequence::DeleteEndOfWord);
     // One character left (a surrogate pair is two units): the block may go.
     const bool emptiesBlock = cursor.block().length() <= 3;
     std::function<void()> change;
-    if ((backspace || deleteKey) && selection) {
+    if ((backspace || deleteKey || deleteWord) && selection) {
         change = [] {};
     } else if (backspace && (cursor.atBlockStart() || emptiesBlock)) {
         // At a joint: the character before it; else the line break.
@@ -164,6 +175,19 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
             while (cursor.atBlockEnd() && TextBlocks::isJoint(cursor.block().next()))
                 cursor.movePosition(QTextCursor::NextCharacter);
             cursor.deleteChar();
+        };
+    } else if (deleteWord) {
+        const bool back = event->matches(QKeySequence::DeleteStartOfWord);
+        change = [&, back] {
+            // A word move from a joint may stop at its other side first.
+            const auto word = back ? QTextCursor::PreviousWord : QTextCursor::NextWord;
+            cursor.movePosition(word, QTextCursor::KeepAnchor);
+            if (TextBlocks::logicalText(document(), cursor.selectionStart(),
+                                        cursor.selectionEnd())
+                    .isEmpty()) {
+                cursor.movePosition(word, QTextCursor::KeepAnchor);
+            }
+            TextBlocks::removeSelectedText(cursor);
         };
     } else if (event->matches(QKeySequence::InsertParagraphSeparator)) {
         change = [&] { cursor.insertBlock(QTextBlockFormat()); };
@@ -224,9 +248,11 @@ void PlainTextArea::contextMenuEvent(QContextMenuEvent *event)
     normalizeChange();
 }
 
-// A move by one character that only crossed a joint moves on by one more, so that no press
-// is spent on a stop that the user cannot see.
-void PlainTextArea::stepOverJoint(int positionBefore, QTextCursor::MoveMode mode)
+// A move by one character or word that only crossed a joint moves on by one more, so that no
+// press is spent on a stop that the user cannot see.
+void PlainTextArea::stepOverJoint(int positionBefore, QTextCursor::MoveMode mode,
+                                  QTextCursor::MoveOperation forward,
+                                  QTextCursor::MoveOperation backward)
 {
     QTextCursor cursor = textCursor();
     const auto crossedJointOnly = [&](int from, int to) {
@@ -239,9 +265,7 @@ void PlainTextArea::stepOverJoint(int positionBefore, QTextCursor::MoveMode mode
     bool moved = false;
     while (crossedJointOnly(from, cursor.position())) {
         from = cursor.position();
-        const bool forward = cursor.position() > positionBefore;
-        if (!cursor.movePosition(forward ? QTextCursor::NextCharacter
-                                         : QTextCursor::PreviousCharacter, mode))
+        if (!cursor.movePosition(cursor.position() > positionBefore ? forward : backward, mode))
             break;
         moved = true;
     }

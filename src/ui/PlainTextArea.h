@@ -13,7 +13,7 @@
 // Long lines are held in bounded blocks joined by soft joints (see TextBlocks.h). Every edit the
 // area's own keys, menu, paste and drop make keeps the joints out of the text: Backspace and
 // Delete next to a joint delete the neighbouring character, Enter makes a line break, and
-// Left and Right cross a joint in one step. Blocks grown past the bound are cut again in the
+// Left and Right, by character or word, cross a joint in one step. Blocks grown past the bound are cut again in the
 // same undo step. QPlainTextEdit's non-virtual insertPlainText() and appendPlainText() know
 // nothing of joints: use paste or setTextInBlocks().
 //
@@ -53,7 +53,8 @@ protected:
 
 private:
     bool editInOneStep(QKeyEvent *event);
-    void stepOverJoint(int positionBefore, QTextCursor::MoveMode mode);
+    void stepOverJoint(int positionBefore, QTextCursor::MoveMode mode,
+                       QTextCursor::MoveOperation forward, QTextCursor::MoveOperation backward);
     void beginChange();
     void normalizeChange();
 
