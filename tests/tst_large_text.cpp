@@ -652,6 +652,12 @@ void TestLargeText::outOfMemoryLeavesWindowWorking()
     // A crash would start gdb for a stack trace, in the child's little address space.
     environment.insert("QTEST_DISABLE_STACK_DUMP", "1");
     child.setProcessEnvironment(environment);
+    // Threads take their stacks from the address space too: with the default 8 MB each, the
+    // painting threads Qt starts could not start, and Qt would wait for them for ever.
+    child.setChildProcessModifier([] {
+        const rlimit stack{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_STACK, &stack);
+    });
     child.start(QCoreApplication::applicationFilePath(), {"outOfMemoryChild"});
     QVERIFY(child.waitForFinished(120000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
@@ -672,6 +678,9 @@ void TestLargeText::outOfMemoryChild()
     window.memo1->setTextInBlocks(source);
     window.combo->setCurrentText(QString::fromUtf8(cistic::kSpaceMode));
 
+    QGuiApplication::clipboard()->setText(source + source);
+    window.memo1->moveCursor(QTextCursor::End);
+
     // Room for what is there and a little more, not for the copies a click makes.
     rlimit original{};
     QVERIFY(getrlimit(RLIMIT_AS, &original) == 0);
@@ -679,8 +688,6 @@ void TestLargeText::outOfMemoryChild()
     QVERIFY(status.open(QIODevice::ReadOnly));
     const QString vmSize = QString::fromLatin1(status.readAll())
                                .section("VmSize:", 1, 1).section("kB", 0, 0).trimmed();
-    QGuiApplication::clipboard()->setText(source + source);
-    window.memo1->moveCursor(QTextCursor::End);
     rlimit limited = original;
     limited.rlim_cur = (vmSize.toULongLong() + 16 * 1024) * 1024;
     QVERIFY(setrlimit(RLIMIT_AS, &limited) == 0);
