@@ -456,7 +456,8 @@ void TestLargeText::copyAndDragCarryTheText()
     area.setBlockBound(6);
     area.setTextInBlocks(text);
     select(area, from, to);
-    const QString expected = pastedText(text).replace(QChar::LineSeparator, u'\n').mid(from, to - from);
+    const QString plain = pastedText(text).replace(QChar::LineSeparator, u'\n');
+    const QString expected = plain.mid(from, to - from);
 
     const std::unique_ptr<QMimeData> dragged(area.createMimeDataFromSelection());
     QCOMPARE(dragged->formats(), QStringList{"text/plain"});
@@ -465,8 +466,7 @@ void TestLargeText::copyAndDragCarryTheText()
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QTest::keySequence(&area, QKeySequence::Cut);
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
-    QCOMPARE(area.logicalText(),
-             pastedText(text).replace(QChar::LineSeparator, u'\n').remove(from, to - from));
+    QCOMPARE(area.logicalText(), QString(plain).remove(from, to - from));
 }
 
 // Each press moves over exactly one character, joint or no joint, both ways.

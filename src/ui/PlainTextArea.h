@@ -13,9 +13,11 @@
 // Long lines are held in bounded blocks joined by soft joints (see TextBlocks.h). Every edit the
 // area's own keys, menu, paste and drop make keeps the joints out of the text: Backspace and
 // Delete next to a joint delete the neighbouring character, Enter makes a line break, and
-// Left and Right, by character or word, cross a joint in one step. Blocks grown past the bound are cut again in the
-// same undo step. QPlainTextEdit's non-virtual insertPlainText() and appendPlainText() know
-// nothing of joints: use paste or setTextInBlocks().
+// Left and Right, by character or word, cross a joint in one step. Blocks that an edit leaves
+// too long, empty or too short are cut or joined again, for the keys in the same undo step
+// (for the menu, an input method and drops in a step of their own). QPlainTextEdit's
+// non-virtual insertPlainText() and appendPlainText() know nothing of joints: use paste or
+// setTextInBlocks().
 //
 // QPlainTextEdit's own copy also turns no-break spaces into plain spaces (common in Czech,
 // after one-letter prepositions) and offers HTML, Markdown and ODF versions of plain text.
