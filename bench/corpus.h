@@ -17,8 +17,11 @@ std::string czechProse(std::size_t size);
 inline constexpr const char *kNoProse =
     "Czech prose not found: install Debian's fortunes-cs (./dev.sh deps)";
 
-// Peak resident memory of this process so far, in bytes.
+// Peak resident memory of this process since it started or since resetPeakMemory(), in bytes.
 double peakMemoryBytes();
+
+// Starts the peak of peakMemoryBytes() again from the memory in use now (Linux only).
+void resetPeakMemory();
 
 // How long `step` takes, in seconds.
 inline double seconds(const std::function<void()> &step)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs the built cistic-cli as a user's script would, and the window beside it.
 
+#include "PlainTextArea.h"
 #include "Unit1.h"
 
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -142,14 +142,13 @@ void TestCli::sameAsWindow()
 
     TForm1 form;
     auto *memo1 = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
-    auto *memo2 = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo2"));
+    auto *memo2 = form.findChild<PlainTextArea *>(QStringLiteral("Memo2"));
     auto *combo = form.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     memo1->setPlainText(QString::fromUtf8(input));
     const auto windowResult = [&](const char *button) {
         QTest::mouseClick(form.findChild<QPushButton *>(button), Qt::LeftButton);
-        QString text = memo2->document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        return text.toUtf8();
+        // A long line is held in several blocks: read the text, not the blocks.
+        return memo2->logicalText().toUtf8();
     };
 
     QCOMPARE(runCli({"strip"}, input).out, windowResult("Button2"));

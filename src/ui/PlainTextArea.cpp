@@ -1,16 +1,329 @@
 #include "PlainTextArea.h"
 
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+
+PlainTextArea::PlainTextArea(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) {
+                m_changeFrom = std::min(m_changeFrom, position);
+                m_changeTo = std::max(m_changeTo, position + added);
+            });
+}
+
+void PlainTextArea::setTextInBlocks(QString text)
+{
+    QTextDocument *const doc = document();
+    const bool undoEnabled = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+    try {
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(QTextBlockFormat());
+        TextBlocks::insertBlocks(cursor, text, m_blockBound);
+        cursor.endEditBlock();
+    } catch (const std::bad_alloc &) {
+        cursor.endEditBlock();
+        clear();
+        doc->setUndoRedoEnabled(undoEnabled);
+        throw;
+    }
+    doc->setUndoRedoEnabled(undoEnabled);
+    setTextCursor(QTextCursor(doc));
+}
+
+QString PlainTextArea::logicalText() const
+{
+    return TextBlocks::logicalText(document(), 0, document()->characterCount() - 1);
+}
+
+std::vector<std::string> PlainTextArea::lineList() const
+{
+    return TextBlocks::lineList(document());
+}
+
+void PlainTextArea::reportOutOfMemory(QWidget *parent)
+{
+    QMessageBox::warning(parent, tr("Nedostatek paměti"),
+                         tr("Text je příliš velký pro dostupnou paměť."));
+}
 
 QMimeData *PlainTextArea::createMimeDataFromSelection() const
 {
-    // The selection separates blocks with U+2029 and keeps U+2028 inside a block; both are
-    // line breaks to the user.
-    QString text = textCursor().selectedText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-
+    const QTextCursor cursor = textCursor();
     auto *data = new QMimeData;
-    data->setText(text);
+    data->setText(TextBlocks::logicalText(document(), cursor.selectionStart(),
+                                          cursor.selectionEnd()));
     return data;
+}
+
+void PlainTextArea::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source->hasText())
+        return;
+    QString text;
+    try {
+        text = source->text();
+        text.detach(); // insertBlocks() rewrites it
+    } catch (const std::bad_alloc &) {
+        reportOutOfMemory(this);
+        return;
+    }
+    // A selection is replaced here with its joint kept; nothing to mend afterwards. (In a drop
+    // the dragged text was removed before, by Qt: that is mended afterwards.)
+    if (textCursor().hasSelection())
+        m_selectionStart = QTextCursor();
+    QTextCursor cursor = textCursor();
+    const int undoSteps = document()->availableUndoSteps();
+    cursor.beginEditBlock();
+    try {
+        TextBlocks::removeSelectedText(cursor);
+        const int from = cursor.position();
+        TextBlocks::insertBlocks(cursor, text, m_blockBound);
+        QTextCursor cutting(document());
+        TextBlocks::normalize(cutting, from, cursor.position(), m_blockBound);
+        cursor.endEditBlock();
+    } catch (const std::bad_alloc &) {
+        // What was inserted so far goes again, as one undo step.
+        cursor.endEditBlock();
+        if (document()->availableUndoSteps() > undoSteps)
+            document()->undo();
+        reportOutOfMemory(this);
+        return;
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void PlainTextArea::keyPressEvent(QKeyEvent *event)
+{
+    if (!isReadOnly() && editInOneStep(event)) {
+        event->accept();
+        return;
+    }
+    const int positionBefore = textCursor().position();
+    beginChange();
+    QPlainTextEdit::keyPressEvent(event);
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        m_changeTo = -1;
+    using Move = QTextCursor;
+    if (event->matches(QKeySequence::MoveToNextChar)
+        || event->matches(QKeySequence::MoveToPreviousChar)) {
+        stepOverJoint(positionBefore, Move::MoveAnchor, Move::NextCharacter,
+                      Move::PreviousCharacter);
+    } else if (event->matches(QKeySequence::SelectNextChar)
+               || event->matches(QKeySequence::SelectPreviousChar)) {
+        stepOverJoint(positionBefore, Move::KeepAnchor, Move::NextCharacter,
+                      Move::PreviousCharacter);
+    } else if (event->matches(QKeySequence::MoveToNextWord)
+               || event->matches(QKeySequence::MoveToPreviousWord)) {
+        stepOverJoint(positionBefore, Move::MoveAnchor, Move::NextWord, Move::PreviousWord);
+    } else if (event->matches(QKeySequence::SelectNextWord)
+               || event->matches(QKeySequence::SelectPreviousWord)) {
+        stepOverJoint(positionBefore, Move::KeepAnchor, Move::NextWord, Move::PreviousWord);
+    }
+    normalizeChange();
+}
+
+// The edits that can join, split or overfill blocks are made here, each with the cutting that
+// it needs as one undo step. QPlainTextEdit's own handling would record the cutting as a step
+// of its own (an undo that seems to do nothing), and it cannot be wrapped in an edit block:
+// it reads the layout before the block ends. Typing inside a block is left to Qt, which
+// merges it into one step.
+bool PlainTextArea::editInOneStep(QKeyEvent *event)
+{
+    QTextCursor cursor = textCursor();
+    // A selection of joints alone holds no text: Backspace or Delete would remove nothing the
+    // user can see.
+    if (cursor.hasSelection() && std::abs(cursor.position() - cursor.anchor()) <= 2
+        && TextBlocks::logicalText(document(), cursor.selectionStart(), cursor.selectionEnd())
+               .isEmpty()) {
+        cursor.clearSelection();
+        setTextCursor(cursor);
+    }
+    const bool selection = cursor.hasSelection();
+    const bool backspace = event->key() == Qt::Key_Backspace
+                           && !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool deleteKey = event->matches(QKeySequence::Delete);
+    const bool deleteWord = event->matches(QKeySequence::DeleteStartOfWord)
+                            || event->matches(QKeySequence::DeleteEndOfWord);
+    // One character left (a surrogate pair is two units): the block may go.
+    const bool emptiesBlock = cursor.block().length() <= 3;
+    std::function<void()> change;
+    if ((backspace || deleteKey || deleteWord) && selection) {
+        change = [] {};
+    } else if (backspace && (cursor.atBlockStart() || emptiesBlock)) {
+        // At a joint: the character before it; else the line break.
+        change = [&] {
+            while (cursor.atBlockStart() && TextBlocks::isJoint(cursor.block()))
+                cursor.movePosition(QTextCursor::PreviousCharacter);
+            cursor.deletePreviousChar();
+        };
+    } else if (deleteKey && (cursor.atBlockEnd() || emptiesBlock)) {
+        change = [&] {
+            while (cursor.atBlockEnd() && TextBlocks::isJoint(cursor.block().next()))
+                cursor.movePosition(QTextCursor::NextCharacter);
+            cursor.deleteChar();
+        };
+    } else if (deleteWord) {
+        const bool back = event->matches(QKeySequence::DeleteStartOfWord);
+        change = [&, back] {
+            // A word move from a joint may stop at its other side first.
+            const auto word = back ? QTextCursor::PreviousWord : QTextCursor::NextWord;
+            cursor.movePosition(word, QTextCursor::KeepAnchor);
+            if (TextBlocks::logicalText(document(), cursor.selectionStart(),
+                                        cursor.selectionEnd())
+                    .isEmpty()) {
+                cursor.movePosition(word, QTextCursor::KeepAnchor);
+            }
+            TextBlocks::removeSelectedText(cursor);
+        };
+    } else if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        change = [&] { cursor.insertBlock(QTextBlockFormat()); };
+    } else if (event->matches(QKeySequence::InsertLineSeparator)) {
+        change = [&] { cursor.insertText(QString(QChar::LineSeparator)); };
+    } else if (event->matches(QKeySequence::Cut) && selection) {
+        copy();
+        change = [] {};
+    } else {
+        const QString text = event->text();
+        const bool typed = !text.isEmpty() && text.front().isPrint()
+                           && !(event->modifiers() & Qt::ControlModifier);
+        if (!typed || (!selection && cursor.block().length() - 1 + text.size() <= m_blockBound))
+            return false;
+        change = [&] { cursor.insertText(text); };
+    }
+
+    cursor.beginEditBlock();
+    TextBlocks::removeSelectedText(cursor);
+    const int from = cursor.position();
+    change();
+    QTextCursor cutting(document());
+    TextBlocks::normalize(cutting, std::min(from, cursor.position()),
+                          std::max(from, cursor.position()), m_blockBound);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+}
+
+void PlainTextArea::inputMethodEvent(QInputMethodEvent *event)
+{
+    beginChange();
+    QPlainTextEdit::inputMethodEvent(event);
+    normalizeChange();
+}
+
+void PlainTextArea::dropEvent(QDropEvent *event)
+{
+    // A move removes the dragged text too, which can join two blocks into one too long.
+    beginChange();
+    QPlainTextEdit::dropEvent(event);
+    normalizeChange();
+}
+
+void PlainTextArea::mouseMoveEvent(QMouseEvent *event)
+{
+    // A drag that moves the selection to another widget removes it here.
+    beginChange();
+    QPlainTextEdit::mouseMoveEvent(event);
+    normalizeChange();
+}
+
+void PlainTextArea::contextMenuEvent(QContextMenuEvent *event)
+{
+    beginChange();
+    QPlainTextEdit::contextMenuEvent(event);
+    normalizeChange();
+}
+
+// A move by one character or word that only crossed a joint moves on by one more, so that no
+// press is spent on a stop that the user cannot see.
+void PlainTextArea::stepOverJoint(int positionBefore, QTextCursor::MoveMode mode,
+                                  QTextCursor::MoveOperation forward,
+                                  QTextCursor::MoveOperation backward)
+{
+    QTextCursor cursor = textCursor();
+    const auto crossedJointOnly = [&](int from, int to) {
+        if (std::abs(to - from) != 1)
+            return false;
+        const QTextBlock later = document()->findBlock(std::max(from, to));
+        return later.position() == std::max(from, to) && TextBlocks::isJoint(later);
+    };
+    int from = positionBefore;
+    bool moved = false;
+    while (crossedJointOnly(from, cursor.position())) {
+        from = cursor.position();
+        if (!cursor.movePosition(cursor.position() > positionBefore ? forward : backward, mode))
+            break;
+        moved = true;
+    }
+    if (moved)
+        setTextCursor(cursor);
+}
+
+void PlainTextArea::beginChange()
+{
+    m_undoSteps = document()->availableUndoSteps();
+    m_redoSteps = document()->availableRedoSteps();
+    m_changeFrom = std::numeric_limits<int>::max();
+    m_changeTo = -1;
+    const QTextCursor cursor = textCursor();
+    m_selectionStart = QTextCursor();
+    if (cursor.hasSelection()) {
+        // Stays where the selection started, whatever is removed or inserted around it.
+        m_selectionStart = QTextCursor(document());
+        m_selectionStart.setPosition(cursor.selectionStart());
+        m_selectionStart.setKeepPositionOnInsert(true);
+        m_selectionStartJoint = TextBlocks::isJoint(m_selectionStart.block());
+    }
+}
+
+void PlainTextArea::normalizeChange()
+{
+    // After an undo or a redo the text is as it was after or before an edit: cutting it again
+    // would add a step that throws the redo steps away. (A new edit also empties the redo
+    // steps, but adds an undo step.)
+    const QTextDocument *const doc = document();
+    const bool undone =
+        doc->availableUndoSteps() < m_undoSteps && doc->availableRedoSteps() > m_redoSteps;
+    const bool redone = doc->availableRedoSteps() > 0 && doc->availableRedoSteps() < m_redoSteps;
+    if (m_changeTo < m_changeFrom || undone || redone) {
+        m_changeTo = -1;
+        m_selectionStart = QTextCursor();
+        return;
+    }
+    const int last = document()->characterCount() - 1;
+    const int from = std::clamp(m_changeFrom, 0, last);
+    const int to = std::clamp(m_changeTo, from, last);
+    // A removed selection that started at a block's start left the remaining block with the
+    // format of the block where it ended (see TextBlocks::removeSelectedText()).
+    const int selectionStart = m_selectionStart.isNull() ? -1 : m_selectionStart.position();
+    const bool joint = m_selectionStartJoint;
+    const bool wrongJoint =
+        selectionStart >= 0 && TextBlocks::isJoint(m_selectionStart.block()) != joint;
+    m_changeTo = -1;
+    m_selectionStart = QTextCursor();
+    if (!wrongJoint && TextBlocks::isNormal(document(), from, to, m_blockBound))
+        return;
+    QTextCursor cursor(document());
+    cursor.joinPreviousEditBlock();
+    if (wrongJoint) {
+        cursor.setPosition(selectionStart);
+        TextBlocks::setJoint(cursor, joint);
+    }
+    TextBlocks::normalize(cursor, from, to, m_blockBound);
+    cursor.endEditBlock();
+    m_changeTo = -1;
 }

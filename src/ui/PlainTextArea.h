@@ -1,19 +1,74 @@
 #pragma once
 
+#include "TextBlocks.h"
+
 #include <QPlainTextEdit>
 
-// A plain text area whose copy, cut and drag carry exactly the selected characters, as plain
-// text with LF line breaks.
+#include <string>
+#include <vector>
+
+// A plain text area that stays quick however long its lines are, and whose copy, cut and drag
+// carry exactly the text the user sees, as plain text with LF line breaks.
 //
-// QPlainTextEdit's own copy turns no-break spaces into plain spaces (common in Czech, after
-// one-letter prepositions) and also offers HTML, Markdown and ODF versions of plain text.
+// Long lines are held in bounded blocks joined by soft joints (see TextBlocks.h). Every edit the
+// area's own keys, menu, paste and drop make keeps the joints out of the text: Backspace and
+// Delete next to a joint delete the neighbouring character, Enter makes a line break, and
+// Left and Right, by character or word, cross a joint in one step. Blocks that an edit leaves
+// too long, empty or too short are cut or joined again, for the keys in the same undo step
+// (for the menu, an input method and drops in a step of their own). QPlainTextEdit's
+// non-virtual insertPlainText() and appendPlainText() know nothing of joints: use paste or
+// setTextInBlocks().
+//
+// QPlainTextEdit's own copy also turns no-break spaces into plain spaces (common in Czech,
+// after one-letter prepositions) and offers HTML, Markdown and ODF versions of plain text.
 class PlainTextArea : public QPlainTextEdit
 {
     Q_OBJECT
 
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit PlainTextArea(QWidget *parent = nullptr);
+
+    // Replaces the whole text, as setPlainText() does, in bounded blocks. `text` is used as
+    // scratch space. Throws std::bad_alloc, leaving the area empty, when memory runs out.
+    void setTextInBlocks(QString text);
+
+    // The text as the user knows it: joints left out, LF at every line break.
+    QString logicalText() const;
+    // The line list in UTF-8 (see TextBlocks::lineList()).
+    std::vector<std::string> lineList() const;
+
+    qsizetype blockBound() const { return m_blockBound; }
+    // Tests set a tiny bound, so that joints are everywhere.
+    void setBlockBound(qsizetype bound) { m_blockBound = bound; }
+
+    // Tells the user that a text is too large for the memory available.
+    static void reportOutOfMemory(QWidget *parent);
 
 protected:
     QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    bool editInOneStep(QKeyEvent *event);
+    void stepOverJoint(int positionBefore, QTextCursor::MoveMode mode,
+                       QTextCursor::MoveOperation forward, QTextCursor::MoveOperation backward);
+    void beginChange();
+    void normalizeChange();
+
+    qsizetype m_blockBound = TextBlocks::kDefaultBound;
+    // The range that the document's changes since beginChange() touched; empty when m_changeTo
+    // is below m_changeFrom.
+    int m_changeFrom = 0;
+    int m_changeTo = -1;
+    // Where the selection started before the change, and whether its block was a joint block.
+    QTextCursor m_selectionStart;
+    bool m_selectionStartJoint = false;
+    // The undo and redo steps before the change, to tell an undo or redo from an edit.
+    int m_undoSteps = 0;
+    int m_redoSteps = 0;
 };

@@ -9,16 +9,25 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QTextDocument>
+#include <QStringDecoder>
+
+#include <new>
 
 namespace {
 
-// The source area's line list. The document's raw text is read, not toPlainText(), which
-// would turn no-break spaces into plain ones; its block (U+2029) and line (U+2028)
-// separators are line breaks to SplitLines, so a line wrapped on screen is still one line.
-std::vector<std::string> lineList(const QPlainTextEdit *area)
+// The area text for a UTF-8 result, with a line break after it when `finalBreak` says so. The
+// buffer is sized once: UTF-16 never takes more units than UTF-8 takes bytes.
+QString areaText(std::string_view utf8, bool finalBreak)
 {
-    return cistic::SplitLines(area->document()->toRawText().toStdString());
+    QString text(qsizetype(utf8.size()) + 1, Qt::Uninitialized);
+    // A byte-order mark at the start is part of the text, as QString::fromUtf8() keeps it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless
+                                                     | QStringConverter::Flag::ConvertInitialBom);
+    QChar *end = decoder.appendToBuffer(text.data(), QByteArrayView(utf8.data(), utf8.size()));
+    if (finalBreak)
+        *end++ = u'\n';
+    text.truncate(end - text.constData());
+    return text;
 }
 
 // Shows the wait cursor while a click works on a large text.
@@ -30,6 +39,27 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
+
+// Empties the target, then fills it with what `result` computes from the source. The source is
+// only read and the target filled last, so that running out of memory leaves the source as it
+// was and the target empty; the user is told once the wait cursor is gone.
+template<typename Result>
+void fillTarget(QWidget *form, PlainTextArea *target, Result result)
+{
+    bool outOfMemory = false;
+    {
+        const WaitCursor waitCursor;
+        target->clear();
+        try {
+            target->setTextInBlocks(result());
+        } catch (const std::bad_alloc &) {
+            target->clear();
+            outOfMemory = true;
+        }
+    }
+    if (outOfMemory)
+        PlainTextArea::reportOutOfMemory(form);
+}
 
 } // namespace
 
@@ -63,27 +93,29 @@ TForm1::~TForm1() = default;
 
 void TForm1::Button1Click()
 {
-    const WaitCursor waitCursor;
-    ui->Memo2->clear();
-    const std::string mode = ui->ComboBox1->currentText().toStdString();
-    std::string result = cistic::RemoveLineBreaks(lineList(ui->Memo1), mode);
-    result += '\n';
-    ui->Memo2->setPlainText(QString::fromStdString(result));
+    fillTarget(this, ui->Memo2, [this] {
+        const std::string mode = ui->ComboBox1->currentText().toStdString();
+        // The line list goes at the end of this statement, before the result is converted.
+        const std::string result = cistic::RemoveLineBreaks(ui->Memo1->lineList(), mode);
+        return areaText(result, true);
+    });
 }
 
 void TForm1::Button2Click()
 {
-    const WaitCursor waitCursor;
-    ui->Memo2->clear();
-    const std::vector<std::string> lines = lineList(ui->Memo1);
-    std::size_t size = 0;
-    for (const std::string &line : lines)
-        size += line.size() + 1;
-    std::string result;
-    result.reserve(size);
-    for (const std::string &line : lines) {
-        cistic::RemoveCzechCharactersInto(line, result);
-        result += '\n';
-    }
-    ui->Memo2->setPlainText(QString::fromStdString(result));
+    fillTarget(this, ui->Memo2, [this] {
+        std::string result;
+        {
+            const std::vector<std::string> lines = ui->Memo1->lineList();
+            std::size_t size = 0;
+            for (const std::string &line : lines)
+                size += line.size() + 1;
+            result.reserve(size);
+            for (const std::string &line : lines) {
+                cistic::RemoveCzechCharactersInto(line, result);
+                result += '\n';
+            }
+        }
+        return areaText(result, false);
+    });
 }

@@ -1,0 +1,74 @@
+// How a text area holds its text in bounded blocks.
+//
+// Qt lays out a text block as one paragraph: every edit in a block lays out the whole block
+// again, so a line of ten megabytes would cost seconds per key. A line longer than the bound is
+// therefore held as several blocks joined by soft joints: the block that continues the line
+// carries kJointProperty in its block format. A joint is shown as a wrap but is no line break;
+// a block boundary without it, and U+2028 inside a block, are line breaks. Undo and redo
+// restore block formats, so the marks stay right through them.
+//
+// The rule for where blocks are cut and how they are read back lives here and nowhere else.
+
+#pragma once
+
+#include <QString>
+#include <QTextFormat>
+
+#include <string>
+#include <vector>
+
+class QTextBlock;
+class QTextCursor;
+class QTextDocument;
+
+namespace TextBlocks {
+
+// The block-format property of a block that continues the previous block's line.
+inline constexpr int kJointProperty = QTextFormat::UserProperty;
+
+// The bound, in UTF-16 units, that the areas keep their blocks within unless told otherwise.
+inline constexpr qsizetype kDefaultBound = 4096;
+
+// Past this many lines, an inserted text's short lines share blocks, separated by U+2028: a
+// block of its own per line costs Qt a few hundred bytes and a layout object each.
+inline constexpr qsizetype kPackedLineCount = 100000;
+
+// True when `block` continues the previous block's line. The first block continues nothing.
+bool isJoint(const QTextBlock &block);
+
+// Makes the cursor's block continue the previous block's line, or start a line of its own.
+void setJoint(QTextCursor &cursor, bool joint);
+
+// Removes the selected text. Where the selection starts at a block's start and ends in a later
+// block, Qt gives the remaining block the later block's format; this keeps the first block's
+// joint mark, so that the remaining text stays on the line it is on.
+void removeSelectedText(QTextCursor &cursor);
+
+// The position at which `text`, longer than `bound`, is cut: just after the last space within
+// the second half of the bound, so that no word is cut in two, or else at the bound, moved back
+// so that no surrogate pair or combining mark is parted from its character.
+qsizetype cutPosition(QStringView text, qsizetype bound);
+
+// Inserts `text` at `cursor` in blocks of at most `bound` units, with joints inside long lines.
+// LF, CR LF, CR and U+2029 end a line; U+2028 stays a line break inside a block. The cursor's
+// current block is extended by the first line and is not itself cut; see normalize().
+// `text` is used as scratch space: its content is undefined afterwards.
+void insertBlocks(QTextCursor &cursor, QString &text, qsizetype bound);
+
+// Whether the blocks that hold positions from..to, and their neighbours, are within `bound`,
+// no empty block sits at a joint, and no two pieces of a line would fit in one block.
+bool isNormal(const QTextDocument *document, int from, int to, qsizetype bound);
+
+// Re-cuts those blocks so that isNormal() holds, with `cursor`, so that the caller decides
+// which undo step the edits belong to. The text the user knows stays as it is.
+void normalize(QTextCursor &cursor, int from, int to, qsizetype bound);
+
+// The text between two document positions as the user knows it: LF at each line break
+// (U+2028 included), nothing at a joint, every other character as it is.
+QString logicalText(const QTextDocument *document, int from, int to);
+
+// The whole text's line list in UTF-8: each line without its line break, an empty last line
+// left out. Each line's buffer is sized once.
+std::vector<std::string> lineList(const QTextDocument *document);
+
+} // namespace TextBlocks

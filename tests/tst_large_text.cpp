@@ -1,0 +1,719 @@
+// The text areas' bounded blocks: whatever the user does, the text is what a plain text area
+// would hold, and the handlers see it so. Most tests use a tiny block bound, so that joints are
+// everywhere.
+
+#include "PlainTextArea.h"
+#include "TextBlocks.h"
+#include "Unit1.h"
+#include "text_operations.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <optional>
+
+namespace {
+
+const QChar noBreakSpace(0x00A0);
+
+// A text area whose mime data the tests can read directly, as a drag would carry it.
+class Area : public PlainTextArea
+{
+public:
+    using PlainTextArea::createMimeDataFromSelection;
+};
+
+// Where a document position lies in the text the user knows.
+int logicalPosition(const PlainTextArea &area, int position)
+{
+    return int(TextBlocks::logicalText(area.document(), 0, position).size());
+}
+
+// The document position of a position in the text the user knows.
+int documentPosition(const PlainTextArea &area, int logical)
+{
+    int low = 0;
+    int high = area.document()->characterCount() - 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (logicalPosition(area, middle) < logical)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void select(PlainTextArea &area, int logicalAnchor, int logicalPosition)
+{
+    QTextCursor cursor = area.textCursor();
+    cursor.setPosition(documentPosition(area, logicalAnchor));
+    cursor.setPosition(documentPosition(area, logicalPosition), QTextCursor::KeepAnchor);
+    area.setTextCursor(cursor);
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+// What a plain text area makes of pasted line breaks.
+QString pastedText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+// Line breaks made visible, for failure messages.
+QString visible(QString text)
+{
+    return text.replace(u'\n', u'⏎').replace(QChar::LineSeparator, u'⤶');
+}
+
+// The blocks, for failure messages: a joint block starts with "+".
+QString blockDump(const PlainTextArea &area)
+{
+    QStringList blocks;
+    for (QTextBlock block = area.document()->begin(); block.isValid(); block = block.next())
+        blocks << (TextBlocks::isJoint(block) ? "+" : "") + visible(block.text());
+    return "[" + blocks.join("|") + "]";
+}
+
+std::vector<std::string> modelLines(const QString &text)
+{
+    return cistic::SplitLines(text.toStdString());
+}
+
+struct Window
+{
+    TForm1 form;
+    PlainTextArea *memo1 = form.findChild<PlainTextArea *>(QStringLiteral("Memo1"));
+    PlainTextArea *memo2 = form.findChild<PlainTextArea *>(QStringLiteral("Memo2"));
+    QComboBox *combo = form.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    QPushButton *button1 = form.findChild<QPushButton *>(QStringLiteral("Button1"));
+    QPushButton *button2 = form.findChild<QPushButton *>(QStringLiteral("Button2"));
+};
+
+// Closes the next message box when it shows, and keeps its text.
+class MessageCatcher
+{
+public:
+    MessageCatcher()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_text = box->text();
+                box->close();
+            }
+        });
+        m_timer.start();
+    }
+    std::optional<QString> text() const { return m_text; }
+
+private:
+    QTimer m_timer;
+    std::optional<QString> m_text;
+};
+
+} // namespace
+
+class TestLargeText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void randomEditsKeepTheText_data();
+    void randomEditsKeepTheText();
+    void longLinesAreCut_data();
+    void longLinesAreCut();
+    void copyAndDragCarryTheText_data();
+    void copyAndDragCarryTheText();
+    void leftRightCrossJointInOneStep();
+    void keysNextToJoint_data();
+    void keysNextToJoint();
+    void wordMovesAsInPlainArea();
+    void qtReplacingSelectionKeepsLines();
+    void manyShortLinesShareBlocks();
+    void handlersReadAndWriteAcrossJoints_data();
+    void handlersReadAndWriteAcrossJoints();
+    void outOfMemoryLeavesWindowWorking();
+    void outOfMemoryChild();
+};
+
+void TestLargeText::randomEditsKeepTheText_data()
+{
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<quint32>("firstSeed");
+
+    QTest::newRow("bound 1") << 1 << 100u;
+    QTest::newRow("bound 4") << 4 << 200u;
+    QTest::newRow("bound 9") << 9 << 300u;
+}
+
+// Random edits through the area's own keys, against a plain string as the model. The seed and
+// step of a failure are printed; CISTIC_SEED=N runs that seed alone, CISTIC_TRACE=1 prints
+// every step.
+void TestLargeText::randomEditsKeepTheText()
+{
+    QFETCH(int, bound);
+    QFETCH(quint32, firstSeed);
+
+    const QList<QString> alphabet = {"a", "b", " ", "ž", QString(noBreakSpace),
+                                     QString::fromUtf8("\xF0\x9F\x98\x80")};
+    const int seedCount = qEnvironmentVariableIsSet("CISTIC_SEED") ? 1 : 12;
+    const quint32 seed0 = qEnvironmentVariableIsSet("CISTIC_SEED")
+                              ? quint32(qEnvironmentVariableIntValue("CISTIC_SEED"))
+                              : firstSeed;
+    for (quint32 seed = seed0; seed < seed0 + quint32(seedCount); ++seed) {
+        QRandomGenerator random(seed);
+        const auto randomText = [&](int maxLength, bool lineBreaks) {
+            QString text;
+            const int length = random.bounded(maxLength + 1);
+            for (int i = 0; i < length; ++i) {
+                if (lineBreaks && random.bounded(6) == 0)
+                    text += QList<QString>{"\n", "\r\n", "\r"}.at(random.bounded(3));
+                else
+                    text += alphabet.at(random.bounded(alphabet.size()));
+            }
+            return text;
+        };
+
+        Area area;
+        area.setBlockBound(bound);
+        area.resize(120, 200);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        area.setFocus();
+        QString model = randomText(40, true);
+        area.setTextInBlocks(model);
+        model = pastedText(model);
+        // The texts the edits went through, for the undo and redo steps; an edit after an undo
+        // drops the texts that were undone.
+        QList<QString> history{model};
+        qsizetype now = 0;
+
+        for (int step = 0; step < 150; ++step) {
+            const QString blocksBefore = blockDump(area);
+            const QString modelBefore = model;
+            const QTextCursor cursor = area.textCursor();
+            const int start = logicalPosition(area, cursor.selectionStart());
+            const int end = logicalPosition(area, cursor.selectionEnd());
+            // Where the cursor should be after the step, when the step says.
+            int cursorAfter = -1;
+            const auto replaceSelection = [&](const QString &text) {
+                model.replace(start, end - start, text);
+                cursorAfter = start + int(text.size());
+            };
+            const auto pairBefore = [&](int at) {
+                return at >= 2 && model.at(at - 1).isLowSurrogate();
+            };
+            const auto pairAt = [&](int at) {
+                return at + 1 < model.size() && model.at(at).isHighSurrogate();
+            };
+            QString action;
+            bool edited = true;
+            const int choice = random.bounded(16);
+            switch (choice) {
+            case 0:
+            case 1: {
+                const QString c = alphabet.at(random.bounded(alphabet.size()));
+                action = "type " + c;
+                typeText(&area, c);
+                replaceSelection(c);
+                break;
+            }
+            case 2:
+                action = "Enter";
+                QTest::keyClick(&area, Qt::Key_Return);
+                replaceSelection("\n");
+                break;
+            case 3:
+                action = "Backspace";
+                QTest::keyClick(&area, Qt::Key_Backspace);
+                if (start != end) {
+                    replaceSelection({});
+                } else if (start > 0) {
+                    cursorAfter = start - (pairBefore(start) ? 2 : 1);
+                    model.remove(cursorAfter, pairBefore(start) ? 2 : 1);
+                }
+                break;
+            case 4:
+                action = "Delete";
+                QTest::keyClick(&area, Qt::Key_Delete);
+                cursorAfter = start;
+                if (start != end)
+                    replaceSelection({});
+                else if (start < model.size())
+                    model.remove(start, pairAt(start) ? 2 : 1);
+                break;
+            case 5:
+            case 6: {
+                const QString text = randomText(random.bounded(2) ? 3 : 30, random.bounded(2));
+                action = "paste " + text.toUtf8().toPercentEncoding();
+                QGuiApplication::clipboard()->setText(text);
+                QTest::keySequence(&area, QKeySequence::Paste);
+                replaceSelection(pastedText(text));
+                break;
+            }
+            case 7:
+                action = "cut";
+                QTest::keySequence(&area, QKeySequence::Cut);
+                if (start != end) {
+                    QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(start, end - start));
+                    replaceSelection({});
+                }
+                break;
+            case 8:
+            case 9: {
+                // Qt merges some steps into one: the text must be one seen before (or after).
+                const bool undo = choice == 8;
+                action = undo ? "undo" : "redo";
+                edited = false;
+                QTest::keySequence(&area, undo ? QKeySequence::Undo : QKeySequence::Redo);
+                const qsizetype found = undo ? history.lastIndexOf(area.logicalText(), now)
+                                             : history.indexOf(area.logicalText(), now);
+                QVERIFY2(found >= 0, qPrintable(QString("seed %1 step %2: %3 gave a text never "
+                                                        "seen").arg(seed).arg(step).arg(action)));
+                now = found;
+                model = history.at(now);
+                break;
+            }
+            case 10:
+            case 11: {
+                const int anchor = random.bounded(int(model.size()) + 1);
+                int position = std::clamp(anchor + random.bounded(-8, 9), 0, int(model.size()));
+                // Not inside a surrogate pair, where no cursor can rest.
+                if (position > 0 && position < model.size() && model.at(position).isLowSurrogate())
+                    --position;
+                const int safeAnchor = anchor > 0 && anchor < model.size()
+                                               && model.at(anchor).isLowSurrogate()
+                                           ? anchor - 1
+                                           : anchor;
+                action = QString("select %1..%2").arg(safeAnchor).arg(position);
+                edited = false;
+                select(area, safeAnchor, position);
+                QCOMPARE(logicalPosition(area, area.textCursor().position()), position);
+                break;
+            }
+            case 12: {
+                const bool right = random.bounded(2);
+                const bool shift = random.bounded(2);
+                action = QString(right ? "Right" : "Left") + (shift ? " with Shift" : "");
+                edited = false;
+                const int before = logicalPosition(area, area.textCursor().position());
+                QTest::keyClick(&area, right ? Qt::Key_Right : Qt::Key_Left,
+                                shift ? Qt::ShiftModifier : Qt::NoModifier);
+                const int after = logicalPosition(area, area.textCursor().position());
+                // One character, whatever the blocks; a collapsed selection may jump to its
+                // edge instead.
+                if (shift || start == end) {
+                    const int expected =
+                        right ? std::min(int(model.size()), before + (pairAt(before) ? 2 : 1))
+                              : std::max(0, before - (pairBefore(before) ? 2 : 1));
+                    QVERIFY2(after == expected,
+                             qPrintable(QString("seed %1 step %2: %3 from %4 went to %5")
+                                            .arg(seed).arg(step).arg(action).arg(before)
+                                            .arg(after)));
+                }
+                break;
+            }
+            case 13: {
+                const QList<Qt::Key> keys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
+                                             Qt::Key_End};
+                const Qt::Key key = keys.at(random.bounded(keys.size()));
+                action = "key " + QString::number(key);
+                edited = false;
+                QTest::keyClick(&area, key,
+                                random.bounded(2) ? Qt::ShiftModifier : Qt::NoModifier);
+                break;
+            }
+            case 14:
+                action = "Shift+Enter";
+                QTest::keyClick(&area, Qt::Key_Return, Qt::ShiftModifier);
+                replaceSelection("\n");
+                break;
+            default:
+                action = "copy";
+                edited = false;
+                QTest::keySequence(&area, QKeySequence::Copy);
+                if (start != end)
+                    QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(start, end - start));
+                break;
+            }
+            if (edited && model != history.at(now)) {
+                history.resize(now + 1);
+                history.append(model);
+                now = history.size() - 1;
+            }
+
+            const QString where = QString("seed %1 step %2 (%3 at %4..%5 in %6, gave %7)")
+                                      .arg(seed).arg(step).arg(action).arg(start).arg(end)
+                                      .arg(blocksBefore, blockDump(area));
+            if (qEnvironmentVariableIsSet("CISTIC_TRACE"))
+                qDebug().noquote() << where;
+            QVERIFY2(area.logicalText() == model,
+                     qPrintable(where + ": area holds «" + visible(area.logicalText())
+                                + "», model «" + visible(model) + "»"));
+            if (cursorAfter >= 0) {
+                QVERIFY2(logicalPosition(area, area.textCursor().position()) == cursorAfter,
+                         qPrintable(where + ": cursor not where the edit ended"));
+            }
+            // Where the user edits, the blocks are cut again. (An undo can bring back blocks
+            // as they were before a cutting that Qt recorded as a step of its own; the text is
+            // right all the same.)
+            const int position = area.textCursor().position();
+            QVERIFY2(!edited || model == modelBefore
+                         || TextBlocks::isNormal(area.document(), position, position, bound),
+                     qPrintable(where + ": blocks not within the bound"));
+            for (const int position : {area.textCursor().anchor(), area.textCursor().position()}) {
+                const int logical = logicalPosition(area, position);
+                QVERIFY2(logical == 0 || logical == model.size()
+                             || !model.at(logical).isLowSurrogate(),
+                         qPrintable(where + ": cursor inside a character"));
+            }
+            QVERIFY2(area.lineList() == modelLines(model), qPrintable(where + ": line list"));
+        }
+    }
+}
+
+void TestLargeText::longLinesAreCut_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("bound");
+
+    QTest::newRow("words") << QString("slovo ").repeated(50) << 20;
+    QTest::newRow("no space in reach") << QString("x").repeated(100) << 16;
+    QTest::newRow("surrogate pairs")
+        << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(30) << 7;
+    QTest::newRow("combining marks") << QString::fromUtf8("e\xCC\x8C").repeated(30) << 7;
+    QTest::newRow("no-break spaces") << (QString("v") + noBreakSpace + "lese ").repeated(30)
+                                     << 12;
+}
+
+// A joint sits after a space where one is within reach, so that the line reads like word
+// wrap, and never inside a character.
+void TestLargeText::longLinesAreCut()
+{
+    QFETCH(QString, line);
+    QFETCH(int, bound);
+
+    PlainTextArea area;
+    area.setBlockBound(bound);
+    area.setTextInBlocks(line + "\nkonec");
+    QCOMPARE(area.logicalText(), line + "\nkonec");
+    QVERIFY(area.blockCount() > line.size() / bound);
+    const bool hasSpaces = line.contains(u' ');
+    for (QTextBlock block = area.document()->begin(); block.isValid(); block = block.next()) {
+        QVERIFY(block.length() - 1 <= bound);
+        if (!TextBlocks::isJoint(block.next()))
+            continue;
+        const QString text = block.text();
+        if (hasSpaces)
+            QVERIFY2(text.endsWith(u' '), qPrintable(text));
+        QVERIFY(!text.back().isHighSurrogate());
+        QVERIFY(!block.next().text().front().isMark());
+    }
+    QVERIFY(!TextBlocks::isJoint(area.document()->lastBlock()));
+}
+
+void TestLargeText::copyAndDragCarryTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+
+    const QString prose = QString("Kůň") + noBreakSpace + "a" + noBreakSpace + "čaj ";
+    QTest::newRow("whole long line") << prose.repeated(10) << 0 << int(prose.size()) * 10;
+    QTest::newRow("across one joint") << prose.repeated(3) << 5 << 20;
+    QTest::newRow("lines and joints") << prose.repeated(3) + "\n\n" + prose.repeated(2) << 3
+                                      << int(prose.size()) * 5;
+    QTest::newRow("line separator") << QString("ab") + QChar(QChar::LineSeparator) + "cd" << 1
+                                    << 4;
+}
+
+void TestLargeText::copyAndDragCarryTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+
+    Area area;
+    area.setBlockBound(6);
+    area.setTextInBlocks(text);
+    select(area, from, to);
+    const QString plain = pastedText(text).replace(QChar::LineSeparator, u'\n');
+    const QString expected = plain.mid(from, to - from);
+
+    const std::unique_ptr<QMimeData> dragged(area.createMimeDataFromSelection());
+    QCOMPARE(dragged->formats(), QStringList{"text/plain"});
+    QCOMPARE(dragged->text(), expected);
+    area.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QTest::keySequence(&area, QKeySequence::Cut);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QCOMPARE(area.logicalText(), QString(plain).remove(from, to - from));
+}
+
+// Each press moves over exactly one character, joint or no joint, both ways.
+void TestLargeText::leftRightCrossJointInOneStep()
+{
+    PlainTextArea area;
+    area.setBlockBound(3);
+    const QString text = "abc def ghi\njkl mno";
+    area.setTextInBlocks(text);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(area.blockCount() > 4);
+
+    for (int i = 1; i <= text.size(); ++i) {
+        QTest::keyClick(&area, Qt::Key_Right);
+        QCOMPARE(logicalPosition(area, area.textCursor().position()), i);
+    }
+    for (int i = int(text.size()) - 1; i >= 0; --i) {
+        QTest::keyClick(&area, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(logicalPosition(area, area.textCursor().position()), i);
+    }
+    QCOMPARE(area.textCursor().selectedText().size(), text.size() + area.blockCount() - 2);
+}
+
+void TestLargeText::keysNextToJoint_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("result");
+
+    // "abcd efgh" with bound 5: "abcd " and the joint block "efgh"; the cursor at the joint.
+    QTest::newRow("Backspace deletes the space") << QKeySequence(Qt::Key_Backspace)
+                                                 << "abcdefgh";
+    QTest::newRow("Delete deletes the e") << QKeySequence(QKeySequence::Delete) << "abcd fgh";
+    QTest::newRow("Enter breaks the line") << QKeySequence(Qt::Key_Return) << "abcd \nefgh";
+    QTest::newRow("typing goes in") << QKeySequence(Qt::Key_X) << "abcd xefgh";
+    QTest::newRow("word before goes") << QKeySequence(QKeySequence::DeleteStartOfWord)
+                                      << "efgh";
+    QTest::newRow("word after goes") << QKeySequence(QKeySequence::DeleteEndOfWord) << "abcd ";
+}
+
+void TestLargeText::keysNextToJoint()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, result);
+
+    for (const bool atEndOfFirst : {false, true}) {
+        PlainTextArea area;
+        area.setBlockBound(5);
+        area.setTextInBlocks("abcd efgh");
+        QCOMPARE(area.blockCount(), 2);
+        QTextCursor cursor = area.textCursor();
+        cursor.setPosition(atEndOfFirst ? 5 : 6);
+        area.setTextCursor(cursor);
+        if (keys == QKeySequence(Qt::Key_X))
+            QTest::keyClicks(&area, "x");
+        else
+            QTest::keySequence(&area, keys);
+        QCOMPARE(area.logicalText(), result);
+        QVERIFY(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                 area.blockBound()));
+        area.undo();
+        QCOMPARE(area.logicalText(), QString("abcd efgh"));
+        area.redo();
+        QCOMPARE(area.logicalText(), result);
+    }
+}
+
+// Word by word, the cursor stops where it stops in a plain text area: never twice at a joint.
+void TestLargeText::wordMovesAsInPlainArea()
+{
+    const QString text = "abcd efgh ijkl\nmnop qrst uvwx yz";
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks(text);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QVERIFY(area.blockCount() > plain.blockCount());
+    for (const auto &[keys, start] : {std::pair{QKeySequence::MoveToNextWord, 0},
+                                      std::pair{QKeySequence::MoveToPreviousWord, -1},
+                                      std::pair{QKeySequence::SelectNextWord, 0}}) {
+        plain.moveCursor(start == 0 ? QTextCursor::Start : QTextCursor::End);
+        area.moveCursor(start == 0 ? QTextCursor::Start : QTextCursor::End);
+        for (int press = 0; press < 12; ++press) {
+            QTest::keySequence(&plain, keys);
+            QTest::keySequence(&area, keys);
+            QCOMPARE(logicalPosition(area, area.textCursor().position()),
+                     plain.textCursor().position());
+        }
+    }
+}
+
+// A selection from a block's start into a joint block, replaced by Qt's own code (here an input
+// method's text): Qt gives the rest the joint block's format, which would join it to the line
+// before.
+void TestLargeText::qtReplacingSelectionKeepsLines()
+{
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks("ab\nabcd efgh");
+    QCOMPARE(area.blockCount(), 3);
+    QTextCursor cursor = area.textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(10, QTextCursor::KeepAnchor);
+    area.setTextCursor(cursor);
+    QInputMethodEvent event;
+    event.setCommitString("X");
+    QApplication::sendEvent(&area, &event);
+    QCOMPARE(area.logicalText(), QString("ab\nXfgh"));
+}
+
+// Ten million one-character lines would be ten million blocks; past a count, short lines
+// share blocks, and the text and line list stay the same.
+void TestLargeText::manyShortLinesShareBlocks()
+{
+    const QString text = QString("ž\n").repeated(TextBlocks::kPackedLineCount) + "\n\nkonec\n"
+           + QString("y").repeated(50);
+    PlainTextArea area;
+    area.setBlockBound(40);
+    area.setTextInBlocks(text);
+    QVERIFY(area.blockCount() < TextBlocks::kPackedLineCount / 5);
+    QCOMPARE(area.logicalText(), text);
+    QVERIFY(area.lineList() == modelLines(text));
+
+    // Pasted the same way.
+    QGuiApplication::clipboard()->setText(text);
+    area.selectAll();
+    area.paste();
+    QVERIFY(area.blockCount() < TextBlocks::kPackedLineCount / 5);
+    QCOMPARE(area.logicalText(), text);
+}
+
+void TestLargeText::handlersReadAndWriteAcrossJoints_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("joined");
+    QTest::addColumn<QString>("stripped");
+
+    const QString line = QString("Příliš žluťoučký kůň ").repeated(5);
+    const QString plain = QString("Prilis zlutoucky kun ").repeated(5);
+    QTest::newRow("one long line") << line << line + "\n" << plain + "\n";
+    QTest::newRow("long lines, empty line")
+        << line + "\n\n" + line + "\n" << line + line + "\n" << plain + "\n\n" + plain + "\n";
+    QTest::newRow("joint right before the end") << line + "ř" << line + "ř\n"
+                                                << plain + "r\n";
+    QTest::newRow("byte-order mark kept")
+        << QString(QChar(0xFEFF)) + "č" << QString(QChar(0xFEFF)) + "č\n"
+        << QString(QChar(0xFEFF)) + "c\n";
+}
+
+void TestLargeText::handlersReadAndWriteAcrossJoints()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, joined);
+    QFETCH(QString, stripped);
+
+    Window window;
+    window.memo1->setBlockBound(8);
+    window.memo2->setBlockBound(8);
+    QGuiApplication::clipboard()->setText(source);
+    window.memo1->paste();
+    QVERIFY(window.memo1->blockCount() > source.size() / 8);
+
+    window.combo->setCurrentText(QString::fromUtf8(cistic::kDeleteMode));
+    QTest::mouseClick(window.button1, Qt::LeftButton);
+    QCOMPARE(window.memo2->logicalText(), joined);
+    QVERIFY(window.memo2->blockCount() > joined.size() / 8);
+    QVERIFY(!window.memo2->document()->isUndoAvailable());
+    QTest::mouseClick(window.button2, Qt::LeftButton);
+    QCOMPARE(window.memo2->logicalText(), stripped);
+    QCOMPARE(window.memo1->logicalText(), source);
+}
+
+// Runs outOfMemoryChild in a child process with little address space; the sanitizers reserve
+// far more address space than any limit that would make a click fail.
+void TestLargeText::outOfMemoryLeavesWindowWorking()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer needs more address space than the limit leaves");
+#else
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CISTIC_OUT_OF_MEMORY_CHILD", "1");
+    // A crash would start gdb for a stack trace, in the child's little address space.
+    environment.insert("QTEST_DISABLE_STACK_DUMP", "1");
+    child.setProcessEnvironment(environment);
+    // Threads take their stacks from the address space too: with the default 8 MB each, the
+    // painting threads Qt starts could not start, and Qt would wait for them for ever.
+    child.setChildProcessModifier([] {
+        const rlimit stack{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_STACK, &stack);
+    });
+    child.start(QCoreApplication::applicationFilePath(), {"outOfMemoryChild"});
+    QVERIFY(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(output + child.readAllStandardError()));
+    QVERIFY2(output.contains("PASS   : TestLargeText::outOfMemoryChild()"), qPrintable(output));
+#endif
+}
+
+void TestLargeText::outOfMemoryChild()
+{
+    if (!qEnvironmentVariableIsSet("CISTIC_OUT_OF_MEMORY_CHILD"))
+        QSKIP("runs only as outOfMemoryLeavesWindowWorking's child");
+
+    Window window;
+    window.form.show();
+    const QString source = QString("Příliš žluťoučký kůň úpěl ďábelské ódy.\n").repeated(500000);
+    window.memo1->setTextInBlocks(source);
+    window.combo->setCurrentText(QString::fromUtf8(cistic::kSpaceMode));
+
+    QGuiApplication::clipboard()->setText(source + source);
+    window.memo1->moveCursor(QTextCursor::End);
+
+    // Room for what is there and a little more, not for the copies a click makes.
+    rlimit original{};
+    QVERIFY(getrlimit(RLIMIT_AS, &original) == 0);
+    QFile status("/proc/self/status");
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QString vmSize = QString::fromLatin1(status.readAll())
+                               .section("VmSize:", 1, 1).section("kB", 0, 0).trimmed();
+    rlimit limited = original;
+    limited.rlim_cur = (vmSize.toULongLong() + 16 * 1024) * 1024;
+    QVERIFY(setrlimit(RLIMIT_AS, &limited) == 0);
+
+    for (QPushButton *button : {window.button1, window.button2}) {
+        window.memo2->setPlainText("typed by the user");
+        MessageCatcher catcher;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(catcher.text().has_value());
+        QCOMPARE(*catcher.text(), QString("Text je příliš velký pro dostupnou paměť."));
+        QVERIFY(window.memo2->document()->isEmpty());
+    }
+    // A paste of twice the size is refused too, and the source stays as it was.
+    {
+        MessageCatcher catcher;
+        window.memo1->paste();
+        QTRY_VERIFY(catcher.text().has_value());
+    }
+    QVERIFY(setrlimit(RLIMIT_AS, &original) == 0);
+    QVERIFY(window.memo1->logicalText() == source);
+
+    // The window goes on working.
+    window.memo1->setTextInBlocks("Kůň");
+    QTest::mouseClick(window.button2, Qt::LeftButton);
+    QCOMPARE(window.memo2->logicalText(), QString("Kun\n"));
+}
+
+QTEST_MAIN(TestLargeText)
+#include "tst_large_text.moc"
