@@ -269,9 +269,33 @@ void TestCli::inputThatIsOutputSkipped()
 
     const QString same = writeFile("same.txt", "kůň\n");
     const QString other = writeFile("other.txt", "čaj\n");
+#ifdef Q_OS_WIN
+    // No shell: the same redirections by hand, with a time limit in place of the file limit.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const HANDLE output = CreateFileW(reinterpret_cast<LPCWSTR>(same.utf16()), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(output != INVALID_HANDLE_VALUE);
+    const bool asArgument = redirection.startsWith(u'\'');
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.setCreateProcessArgumentsModifier([output](QProcess::CreateProcessArguments *args) {
+        args->startupInfo->hStdOutput = output;
+    });
+    if (!asArgument)
+        process.setStandardInputFile(same);
+    const QString input = asArgument ? QStringLiteral("same.txt") : QStringLiteral("-");
+    process.start(QStringLiteral(CISTIC_CLI_PATH), {QStringLiteral("strip"), input, other});
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished();
+    CloseHandle(output);
+    const Run run{process.exitCode(), {}, process.readAllStandardError()};
+#else
     const Run run = runShell(QStringLiteral("cd '%1' && ulimit -f 100 && \"$CLI\" strip ")
                                  .arg(m_dir.path())
                              + redirection.arg(QStringLiteral("same.txt"), other));
+#endif
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(named + ": vstupní soubor je zároveň výstupní"), run.err);
     QFile file(same);
@@ -329,6 +353,9 @@ void TestCli::liveStreamFlowsLineByLine()
 // error texts come in Czech too.
 void TestCli::systemErrorsInUsersLanguage()
 {
+#ifdef Q_OS_WIN
+    QSKIP("needs localedef and the C library's Czech messages; Windows' C runtime has its own");
+#endif
     const QString locales = m_dir.filePath(QStringLiteral("locales"));
     QVERIFY(QDir().mkpath(locales));
     const Run localedef = runShell(

@@ -153,7 +153,16 @@ std::size_t InputFile::read(char *buffer, std::size_t size)
 #ifdef _WIN32
 bool InputFile::isStandardOutput() const
 {
-    return false;
+    // A file on disk is one file when its volume and its index on the volume are the same.
+    const auto handle = [](int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); };
+    BY_HANDLE_FILE_INFORMATION input;
+    BY_HANDLE_FILE_INFORMATION output;
+    return m_fd >= 0 && ::GetFileType(handle(1)) == FILE_TYPE_DISK
+        && ::GetFileInformationByHandle(handle(m_fd), &input)
+        && ::GetFileInformationByHandle(handle(1), &output)
+        && input.dwVolumeSerialNumber == output.dwVolumeSerialNumber
+        && input.nFileIndexHigh == output.nFileIndexHigh
+        && input.nFileIndexLow == output.nFileIndexLow;
 }
 #else
 bool InputFile::isStandardOutput() const
