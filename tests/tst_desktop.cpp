@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +33,8 @@ namespace {
 const QString deleteMode = QString::fromUtf8(cistic::kDeleteMode);
 const QString spaceMode = QString::fromUtf8(cistic::kSpaceMode);
 const char placementOption[] = "--report-placement";
+// In place of a frame position: the frame's bottom-right corner is the screen's.
+const QPoint againstBottomRight(-1, -1);
 
 // The controls of `form`, by name, with their geometry.
 QMap<QString, QRect> controlRects(const QWidget *form)
@@ -228,9 +231,10 @@ void TestDesktop::windowOpensOnScreen_data()
         << QSize(800, 600) << 100 << 0 << QPoint(0, 600 - 571);
     QTest::newRow("1920x1080 at 200 %: larger, top left")
         << QSize(1920, 1080) << 200 << 0 << QPoint(0, 0);
-    // Scaled for the font first (1322x737 at 12 pt), then placed.
+    // Scaled for the font first (1322x737 at 12 pt with Linux's font rendering; the pixels
+    // differ a little elsewhere), then placed against the screen's bottom-right corner.
     QTest::newRow("1366x768 at 100 %, 12 pt: moved left and up")
-        << QSize(1366, 768) << 100 << 12 << QPoint(1366 - 1326, 768 - 741);
+        << QSize(1366, 768) << 100 << 12 << againstBottomRight;
     QTest::newRow("1920x1080 at 100 %, 12 pt: as designed")
         << QSize(1920, 1080) << 100 << 12 << QPoint(263, 169);
 }
@@ -247,9 +251,11 @@ void TestDesktop::windowOpensOnScreen()
                                    {"width", screen.width()},
                                    {"height", screen.height()},
                                    {"logicalDpi", 96 * percent / 100}};
-    QTemporaryDir dir;
+    // In the working folder, named relatively: the platform's arguments are separated by
+    // colons, so a Windows path with its drive letter would be cut in two.
+    QTemporaryDir dir(QDir::current().filePath(QStringLiteral("screens-XXXXXX")));
     QVERIFY(dir.isValid());
-    QFile config(dir.filePath(QStringLiteral("screens.json")));
+    QFile config(QDir::current().relativeFilePath(dir.filePath(QStringLiteral("screens.json"))));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{screenConfig}}}).toJson());
     config.close();
@@ -270,7 +276,10 @@ void TestDesktop::windowOpensOnScreen()
     const QRect available = rectFrom(report.value("available"));
 
     QCOMPARE(available.size(), screen * 100 / percent);
-    QCOMPARE(frame.topLeft(), frameAt);
+    if (frameAt == againstBottomRight)
+        QCOMPARE(frame.bottomRight(), available.bottomRight());
+    else
+        QCOMPARE(frame.topLeft(), frameAt);
     if (frame.width() <= available.width() && frame.height() <= available.height())
         QVERIFY(available.contains(frame));
     // The window keeps its size wherever it goes.

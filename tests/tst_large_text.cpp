@@ -20,7 +20,9 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
 #include <sys/resource.h>
+#endif
 
 #include <optional>
 
@@ -643,7 +645,9 @@ void TestLargeText::handlersReadAndWriteAcrossJoints()
 // far more address space than any limit that would make a click fail.
 void TestLargeText::outOfMemoryLeavesWindowWorking()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if !defined(Q_OS_LINUX)
+    QSKIP("needs setrlimit and /proc; Windows limits memory by job objects, which Wine ignores");
+#elif defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer needs more address space than the limit leaves");
 #else
     QProcess child;
@@ -671,6 +675,7 @@ void TestLargeText::outOfMemoryChild()
 {
     if (!qEnvironmentVariableIsSet("CISTIC_OUT_OF_MEMORY_CHILD"))
         QSKIP("runs only as outOfMemoryLeavesWindowWorking's child");
+#ifdef Q_OS_LINUX
 
     Window window;
     window.form.show();
@@ -713,6 +718,7 @@ void TestLargeText::outOfMemoryChild()
     window.memo1->setTextInBlocks("Kůň");
     QTest::mouseClick(window.button2, Qt::LeftButton);
     QCOMPARE(window.memo2->logicalText(), QString("Kun\n"));
+#endif
 }
 
 QTEST_MAIN(TestLargeText)
