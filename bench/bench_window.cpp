@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window with large texts, on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 //
 // click/ButtonN/SHAPE: from a click on a button to the target area painted, with the source

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "corpus.h"
 
 #include <sys/resource.h>

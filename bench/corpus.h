@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Realistic text for the benchmarks, built in memory, and what they share besides.
 
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # CISTIC_MINGW_RUNTIME_DLLS: the mingw runtime DLLs that programs built by this compiler load
 # (libstdc++, libgcc, winpthread), wherever the compiler keeps them.
 include_guard(GLOBAL)

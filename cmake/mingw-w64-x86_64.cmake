@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix).
 # The -posix compilers, because Qt for Windows was built with them (std::thread needs them).
 set(CMAKE_SYSTEM_NAME Windows)

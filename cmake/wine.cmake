@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the programs and tests of a Windows cross build under Wine: ctest, and anything else
 # that runs a target, goes through build-windows/wine-run.sh.
 

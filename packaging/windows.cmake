@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows programs as a portable zip and an installer (cpack -G ZIP / NSIS). Both hold the
 # programs with what they load beside them: the Qt and mingw runtime DLLs, the platform and
 # style plugins, and Qt's Czech texts. windeployqt does this on Windows; it cannot cross-deploy.

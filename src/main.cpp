@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "CzechQtTexts.h"
 #include "Unit1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on desktops other than the one its layout was drawn on: other screens and
 // scalings, other fonts, keyboard-only and screen-reader users.
 

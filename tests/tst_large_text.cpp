@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text areas' bounded blocks: whatever the user does, the text is what a plain text area
 // would hold, and the handlers see it so. Most tests use a tiny block bound, so that joints are
 // everywhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Works the real window the way a user does: text in, a click on a real button, text out.
 
 #include "CzechQtTexts.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # windows_package_test.sh BUILD WINE WINESERVER: builds the portable zip and the installer from
 # a finished Windows build (into BUILD) and tries them in a new Wine prefix that knows nothing of the build
 # (no DLL path, no Qt settings), as a user's machine would be:

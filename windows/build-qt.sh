@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # build-qt.sh DESTINATION: builds Qt 6.4.2 for Windows (mingw-w64, x86_64, shared, Release) from
 # Debian's qt6-base source package, the same version as the host Qt, and installs it into
 # DESTINATION with Qt's Czech texts. About an hour on two cores; windows/get-qt.sh calls it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints the folder of Qt 6.4.2 for Windows (mingw-w64, x86_64), getting it first if needed:
 # from the cache, else from the prebuilt archive in ../shared/windows/, else by building it
 # from Debian's source package (about an hour on two cores). Progress goes to standard error.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # wine-prefix.sh PREFIX [NAME=VALUE...]: makes the Wine prefix PREFIX once, with the given
 # environment variables in its registry. Wine 8 does not hand QT_* variables of the Unix
 # environment to Windows programs; HKCU\Environment is where Windows programs find them.

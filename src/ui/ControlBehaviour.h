@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard and display habits of a desktop program that Qt's controls lack outside dialogs.
 
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scales a form drawn in pixels for one font so that its captions fit under another font.
 
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps a window of fixed size inside the part of the screen that windows may use.
 
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a text area holds its text in bounded blocks.
 //
 // Qt lays out a text block as one paragraph: every edit in a block lays out the whole block

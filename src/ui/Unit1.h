@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: a source area, a target area, and two buttons that fill the target with a
 // cleaned copy of the source. Layout, texts and the click bindings are in Unit1.ui.
 
