@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -151,6 +152,8 @@ private slots:
     void keysNextToJoint();
     void wordMovesAsInPlainArea();
     void qtReplacingSelectionKeepsLines();
+    void contextMenuEditsKeepLines_data();
+    void contextMenuEditsKeepLines();
     void manyShortLinesShareBlocks();
     void handlersReadAndWriteAcrossJoints_data();
     void handlersReadAndWriteAcrossJoints();
@@ -578,6 +581,57 @@ void TestLargeText::qtReplacingSelectionKeepsLines()
     event.setCommitString("X");
     QApplication::sendEvent(&area, &event);
     QCOMPARE(area.logicalText(), QString("ab\nXfgh"));
+}
+
+void TestLargeText::contextMenuEditsKeepLines_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("result");
+
+    // "ab\ncdefghij" with bound 4; "cdefg" selected, from a block's start into a joint block.
+    QTest::newRow("Cut") << "edit-cut" << "ab\nhij";
+    QTest::newRow("Delete") << "edit-delete" << "ab\nhij";
+    QTest::newRow("Paste over it") << "edit-paste" << "ab\nX\nYhij";
+}
+
+// The area's context menu edits through Qt's own code, as its keys do not.
+void TestLargeText::contextMenuEditsKeepLines()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, result);
+
+    PlainTextArea area;
+    area.setBlockBound(4);
+    area.setTextInBlocks("ab\ncdefghij");
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    select(area, 3, 8);
+    QGuiApplication::clipboard()->setText("X\nY");
+
+    bool chosen = false;
+    QTimer::singleShot(0, &area, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *item : menu->actions()) {
+            if (item->objectName() == action) {
+                item->trigger();
+                chosen = true;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            area.viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(area.viewport(), &event);
+    QTRY_VERIFY(chosen);
+    QCOMPARE(visible(area.logicalText()), visible(result));
+    QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                  area.blockBound()),
+             qPrintable(blockDump(area)));
+    // The menu's edit and the re-cutting after it may be two undo steps.
+    while (area.document()->isUndoAvailable())
+        area.undo();
+    QCOMPARE(visible(area.logicalText()), visible("ab\ncdefghij"));
 }
 
 // Ten million one-character lines would be ten million blocks; past a count, short lines

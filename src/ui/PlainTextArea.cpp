@@ -3,13 +3,17 @@
 #include "PlainTextArea.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <new>
 
 PlainTextArea::PlainTextArea(QWidget *parent)
@@ -245,8 +249,11 @@ void PlainTextArea::mouseMoveEvent(QMouseEvent *event)
 
 void PlainTextArea::contextMenuEvent(QContextMenuEvent *event)
 {
+    // QPlainTextEdit opens its menu without waiting for it, so that Cut or Delete would run
+    // after the change is looked at; waiting for the menu keeps the chosen action inside it.
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
     beginChange();
-    QPlainTextEdit::contextMenuEvent(event);
+    menu->exec(event->globalPos());
     normalizeChange();
 }
 
