@@ -13,7 +13,8 @@ namespace cistic {
 std::vector<std::string> SplitLines(std::string_view text)
 {
     std::string normalized;
-    normalized.reserve(text.size() + 1);
+    // Room for the filter's output and the slack it writes into, so that it never regrows.
+    normalized.reserve(TextFilter::maxOutput(text.size()));
     TextFilter filter(LineBreaks::ToLineFeed, false);
     filter.feed(text, normalized);
     filter.finish(normalized);
