@@ -18,6 +18,19 @@ elseif(MSVC)
     set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
     include(InstallRequiredSystemLibraries)
 endif()
+# The licences of what the packages hold: ours, Qt's (Debian's copyright file of the same Qt
+# source) and the mingw runtime's, where this machine has them.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+foreach(licence IN ITEMS "libqt6core6|Qt" "gcc-mingw-w64-base|gcc-runtime"
+                         "mingw-w64-common|mingw-w64-runtime")
+    string(REPLACE "|" ";" licence ${licence})
+    list(GET licence 0 package)
+    list(GET licence 1 name)
+    if(EXISTS /usr/share/doc/${package}/copyright)
+        install(FILES /usr/share/doc/${package}/copyright DESTINATION licences
+                RENAME ${name}.txt)
+    endif()
+endforeach()
 # install(FILES) strips nothing, and the symbols in these DLLs would double the download.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
