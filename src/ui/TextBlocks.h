@@ -51,8 +51,9 @@ void removeSelectedText(QTextCursor &cursor);
 qsizetype cutPosition(QStringView text, qsizetype bound);
 
 // Inserts `text` at `cursor` in blocks of at most `bound` units, with joints inside long lines.
-// LF, CR LF, CR and U+2029 end a line; U+2028 stays a line break inside a block. The cursor's
-// current block is extended by the first line and is not itself cut; see normalize().
+// LF, CR LF, CR and U+2029 end a line; U+2028 stays a line break inside a block. The first
+// line goes on the cursor's current block: it is cut by its own length, without counting what
+// the block already holds, which normalize() takes care of.
 // `text` is used as scratch space: its content is undefined afterwards.
 void insertBlocks(QTextCursor &cursor, QString &text, qsizetype bound);
 
