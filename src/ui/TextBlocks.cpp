@@ -366,6 +366,8 @@ std::vector<std::string> lineList(const QTextDocument *document)
     std::vector<QString> held;
     std::vector<QStringView> pieces;
     std::size_t lineNumber = 0;
+    // Stateless: each line is converted on its own, with no state carried between lines.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     forEachLine(
         document,
         [&](const QString &blockText, QStringView piece) {
@@ -380,7 +382,6 @@ std::vector<std::string> lineList(const QTextDocument *document)
                 size += utf8Size(piece);
             if (lineNumber < count || size > 0) {
                 std::string &line = lines.emplace_back(size, '\0');
-                QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
                 char *out = line.data();
                 for (const QStringView piece : pieces)
                     out = encoder.appendToBuffer(out, piece);
