@@ -88,6 +88,8 @@ private slots:
     void closedPipeEndsQuietly();
     void inputThatIsOutputSkipped_data();
     void inputThatIsOutputSkipped();
+    void joinWithNothingReadWritesNothing_data();
+    void joinWithNothingReadWritesNothing();
     void liveStreamFlowsLineByLine_data();
     void liveStreamFlowsLineByLine();
     void systemErrorsInUsersLanguage();
@@ -301,6 +303,41 @@ void TestCli::inputThatIsOutputSkipped()
     QFile file(same);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("kůň\ncaj\n"));
+}
+
+void TestCli::joinWithNothingReadWritesNothing_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("left");
+
+    QTest::newRow("refused, output opened read-write")
+        << QStringLiteral("printf 'a\\nb\\n' > j; \"$CLI\" join j 1<>j") << QByteArray("a\nb\n");
+    QTest::newRow("refused, output appended")
+        << QStringLiteral("printf 'a\\nb\\n' > j; \"$CLI\" join --space j >> j")
+        << QByteArray("a\nb\n");
+    QTest::newRow("missing") << QStringLiteral("\"$CLI\" join chybí > j") << QByteArray();
+    QTest::newRow("missing and a folder")
+        << QStringLiteral("\"$CLI\" join chybí . > j") << QByteArray();
+    QTest::newRow("missing and empty standard input")
+        << QStringLiteral("\"$CLI\" join chybí - < /dev/null > j") << QByteArray("\n");
+}
+
+// join's closing LF ends a line that was read; with none read it is written by no one, least
+// of all into the file that was refused as the output.
+void TestCli::joinWithNothingReadWritesNothing()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs /bin/sh for the redirections; the code that decides is the same everywhere");
+#endif
+    QFETCH(QString, script);
+    QFETCH(QByteArray, left);
+
+    QDir(m_dir.path()).remove(QStringLiteral("j"));
+    const Run run = runShell(QStringLiteral("cd '%1' && ").arg(m_dir.path()) + script);
+    QCOMPARE(run.exitCode, 1);
+    QFile file(m_dir.filePath(QStringLiteral("j")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), left);
 }
 
 void TestCli::liveStreamFlowsLineByLine_data()

@@ -152,6 +152,7 @@ int main(int argc, char *argv[])
     std::vector<char> buffer(kChunkSize);
     std::vector<char> out(cistic::TextFilter::maxOutput(kChunkSize));
     int status = 0;
+    bool anyInputRead = false; // join's closing LF belongs to a line that was read
     for (const std::string &file : files) {
         cistic::cli::InputFile input(file);
         if (input.isStandardOutput()) {
@@ -160,15 +161,22 @@ int main(int argc, char *argv[])
             continue;
         }
         while (const std::size_t got = input.read(buffer.data(), buffer.size())) {
+            anyInputRead = true;
             const std::size_t written = filter.feed({buffer.data(), got}, out.data());
             if (printText({out.data(), written}) != 0)
                 return 1;
         }
-        if (!input.error().empty()) {
+        if (input.error().empty()) {
+            anyInputRead = true; // an empty file too
+        } else {
             printError(displayName(file) + ": " + input.error());
             status = 1;
         }
     }
+    // With nothing read, even the LF would be a line the user never gave, written perhaps
+    // into the very file that was refused (`join f 1<>f`).
+    if (!anyInputRead)
+        return status;
     std::size_t written = filter.finish(out.data());
     if (join)
         out[written++] = '\n';
