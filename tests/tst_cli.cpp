@@ -86,6 +86,7 @@ private slots:
     void helpAndVersion();
     void failedWriteReported();
     void closedPipeEndsQuietly();
+    void closedOutputIsWriteError();
     void inputThatIsOutputSkipped_data();
     void inputThatIsOutputSkipped();
     void joinWithNothingReadWritesNothing_data();
@@ -250,6 +251,21 @@ void TestCli::closedPipeEndsQuietly()
     QVERIFY(status.open(QIODevice::ReadOnly));
     QCOMPARE(status.readAll().trimmed(), QByteArray("141"));
     QCOMPARE(run.err, QByteArray());
+}
+
+// Started with its output closed, the tool would open the first file as descriptor 1 and take
+// it for the output; the closed output is the one fault, reported before any input is touched.
+void TestCli::closedOutputIsWriteError()
+{
+    const QString good = writeFile(QStringLiteral("good.txt"), "kůň\n");
+    const QString missing = m_dir.filePath(QStringLiteral("chybí.txt"));
+#ifdef Q_OS_WIN
+    const Run run = runCliWritingTo(INVALID_HANDLE_VALUE, {"strip", missing, good}, {});
+#else
+    const Run run = runShell(QStringLiteral("\"$CLI\" strip '%1' '%2' >&-").arg(missing, good));
+#endif
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray("cistic-cli: standardní výstup: Bad file descriptor\n"));
 }
 
 void TestCli::inputThatIsOutputSkipped_data()

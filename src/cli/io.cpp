@@ -175,6 +175,18 @@ bool InputFile::isStandardOutput() const
 }
 #endif
 
+bool standardOutputIsOpen()
+{
+#ifdef _WIN32
+    // The C runtime gives -2 for a descriptor that a program started without handles has.
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(1));
+    return handle != INVALID_HANDLE_VALUE && handle != reinterpret_cast<HANDLE>(-2)
+        && handle != nullptr;
+#else
+    return ::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF;
+#endif
+}
+
 int writeToStandardOutput(std::string_view bytes)
 {
     while (!bytes.empty()) {

@@ -40,6 +40,10 @@ private:
     std::string m_error;
 };
 
+// Whether standard output is open at all. When it is not, the first file opened would take its
+// place and be taken for the output.
+bool standardOutputIsOpen();
+
 // Writes all of `bytes` to standard output; returns 0, or the errno value of the failure.
 // On Windows a closed pipe ends the program quietly with status 1, as SIGPIPE would on Unix.
 int writeToStandardOutput(std::string_view bytes);

@@ -144,6 +144,11 @@ int main(int argc, char *argv[])
     if (files.empty())
         files.emplace_back("-");
 
+    if (!cistic::cli::standardOutputIsOpen()) {
+        printError(std::string("standardní výstup: ") + std::strerror(EBADF));
+        return 1;
+    }
+
     const bool join = command == "join";
     cistic::TextFilter filter(join ? (space ? cistic::LineBreaks::ToSpace
                                             : cistic::LineBreaks::Remove)
