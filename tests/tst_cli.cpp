@@ -26,9 +26,11 @@ struct Run
     QByteArray err;
 };
 
-Run runCli(const QStringList &arguments, const QByteArray &input = {})
+Run runCli(const QStringList &arguments, const QByteArray &input = {},
+           const QString &workingDirectory = {})
 {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(CISTIC_CLI_PATH), arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -94,7 +96,8 @@ private slots:
     void liveStreamFlowsLineByLine_data();
     void liveStreamFlowsLineByLine();
     void systemErrorsInUsersLanguage();
-    void controlCharactersInNamesQuoted();
+    void namesQuotedForShell_data();
+    void namesQuotedForShell();
     void rawBytesPassThrough();
     void streamsInBoundedMemory();
     void czechFileName();
@@ -112,6 +115,10 @@ private:
 void TestCli::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The tool speaks the user's language; the texts below are its English ones, in UTF-8,
+    // whatever the developer's locale. Tests of other locales set their own.
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
 }
 
 QString TestCli::writeFile(const QString &name, const QByteArray &bytes)
@@ -422,18 +429,54 @@ void TestCli::systemErrorsInUsersLanguage()
     QVERIFY2(run.err.contains("Adresář nebo soubor neexistuje"), run.err); // needs libc-l10n
 }
 
-void TestCli::controlCharactersInNamesQuoted()
+void TestCli::namesQuotedForShell_data()
 {
-    const QByteArray name = m_dir.filePath(QStringLiteral("a\nb\x1B[31m'")).toUtf8();
-    QProcess process;
-    process.start(QStringLiteral(CISTIC_CLI_PATH), {QStringLiteral("strip"),
-                                                     QString::fromUtf8(name)});
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), 1);
-    const QByteArray err = process.readAllStandardError();
-    QVERIFY2(err.contains("a\\nb\\x1B[31m\\''"), err);
-    QCOMPARE(err.count('\n'), 1);
-    QVERIFY(!err.contains('\x1B'));
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("plain, Czech") << QByteArray("kůň.txt") << QByteArray("kůň.txt");
+    QTest::newRow("empty") << QByteArray() << QByteArray("''");
+    QTest::newRow("space") << QByteArray("a b") << QByteArray("'a b'");
+    QTest::newRow("apostrophe") << QByteArray("it's") << QByteArray("\"it's\"");
+    QTest::newRow("apostrophe and dollar") << QByteArray("$x's") << QByteArray("'$x'\\''s'");
+    QTest::newRow("tilde first, tilde later")
+        << QByteArray("~x~") << QByteArray("'~x~'");
+    QTest::newRow("line break, escape, apostrophe")
+        << QByteArray("a\nb\x1B[31m'") << QByteArray("$'a\\nb\\033[31m\\''");
+    QTest::newRow("tab and DEL") << QByteArray("a\tb\x7F") << QByteArray("$'a\\tb\\177'");
+    QTest::newRow("8-bit CSI") << QByteArray("\xC2\x9B" "2J") << QByteArray("$'\\u009B2J'");
+    QTest::newRow("NEL") << QByteArray("x\xC2\x85y") << QByteArray("$'x\\u0085y'");
+    QTest::newRow("line separator") << QByteArray("ž\xE2\x80\xA8") << QByteArray("$'ž\\u2028'");
+    QTest::newRow("right-to-left override")
+        << QByteArray("\xE2\x80\xAEtxt.exe") << QByteArray("$'\\u202Etxt.exe'");
+    QTest::newRow("left-to-right isolate")
+        << QByteArray("\xE2\x81\xA6x") << QByteArray("$'\\u2066x'");
+    QTest::newRow("invalid UTF-8") << QByteArray("bad\xFF\xC5 č") << QByteArray("$'bad\\377\\305 č'");
+}
+
+// A name cannot fake a line or drive the terminal, and pasted back into a shell it is the same
+// name again, in the form `ls --quoting-style=shell-escape` writes.
+void TestCli::namesQuotedForShell()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shown);
+
+    Run run;
+    if (QString::fromUtf8(name).toUtf8() == name) {
+        run = runCli({QStringLiteral("strip"), QString::fromUtf8(name)}, {}, m_dir.path());
+    } else {
+#ifdef Q_OS_WIN
+        QSKIP("arguments reach a Windows program as UTF-16, which holds no invalid bytes");
+#endif
+        QByteArray octal;
+        for (const char c : name)
+            octal += '\\' + QByteArray::number(static_cast<unsigned char>(c), 8);
+        run = runShell(QStringLiteral("cd '%1' && \"$CLI\" strip \"$(printf '%2')\"")
+                           .arg(m_dir.path(), QString::fromLatin1(octal)));
+    }
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.left(run.err.lastIndexOf(':')), "cistic-cli: " + shown);
+    QCOMPARE(run.err.count('\n'), 1);
 }
 
 void TestCli::rawBytesPassThrough()

@@ -2,9 +2,9 @@
 // cistic-cli: the window's two jobs as a filter, for files and scripts.
 
 #include "io.h"
+#include "quote.h"
 #include "text_filter.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -60,35 +60,9 @@ int usageError(std::string_view message)
     return 2;
 }
 
-// A name or argument as messages show it: in $'...' with escapes when it holds control
-// characters, so that a newline or an escape sequence in it cannot fake a line or drive the
-// terminal.
-std::string quoted(std::string_view text)
-{
-    const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
-    if (std::none_of(text.begin(), text.end(), isControl))
-        return std::string(text);
-    std::string result = "$'";
-    for (const unsigned char c : text) {
-        char escaped[8];
-        if (c == '\\' || c == '\'')
-            std::snprintf(escaped, sizeof escaped, "\\%c", c);
-        else if (c == '\n')
-            std::snprintf(escaped, sizeof escaped, "\\n");
-        else if (c == '\t')
-            std::snprintf(escaped, sizeof escaped, "\\t");
-        else if (isControl(c))
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-        else
-            std::snprintf(escaped, sizeof escaped, "%c", c);
-        result += escaped;
-    }
-    return result + "'";
-}
-
 std::string displayName(const std::string &file)
 {
-    return file == "-" ? std::string("standardní vstup") : quoted(file);
+    return file == "-" ? std::string("standardní vstup") : cistic::cli::shellQuoted(file);
 }
 
 // Returns 0, or the status to end with. A reader that has gone away (head, say) ends the tool
@@ -125,7 +99,7 @@ int main(int argc, char *argv[])
 
     const std::string_view command = args.front();
     if (command != "join" && command != "strip")
-        return usageError("neznámý příkaz: " + quoted(command));
+        return usageError("neznámý příkaz: " + cistic::cli::shellQuoted(command));
 
     bool space = false;
     bool optionsEnded = false;
@@ -137,7 +111,7 @@ int main(int argc, char *argv[])
         else if (!optionsEnded && command == "join" && arg == "--space")
             space = true;
         else if (!optionsEnded && arg.size() > 1 && arg.front() == '-')
-            return usageError("neznámá volba: " + quoted(arg));
+            return usageError("neznámá volba: " + cistic::cli::shellQuoted(arg));
         else
             files.emplace_back(arg);
     }
