@@ -12,8 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Every Debian package the project needs, in one place, by what needs it.
-build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libhwy-dev)
+# Every Debian package the project needs, in one place, by what needs it; gettext for msgfmt,
+# which builds cistic-cli's Czech catalogue (the Windows build carries the texts inside).
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libhwy-dev
+    gettext)
 # running: the Czech translations of Qt's own texts, a font for the window
 run_packages=(qt6-translations-l10n fonts-dejavu-core)
 # testing, fuzzing and packaging; a Czech locale and its system messages for cistic-cli's

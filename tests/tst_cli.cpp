@@ -95,7 +95,10 @@ private slots:
     void joinWithNothingReadWritesNothing();
     void liveStreamFlowsLineByLine_data();
     void liveStreamFlowsLineByLine();
-    void systemErrorsInUsersLanguage();
+    void messagesInUsersLanguage_data();
+    void messagesInUsersLanguage();
+    void helpInBothLanguages_data();
+    void helpInBothLanguages();
     void namesQuotedForShell_data();
     void namesQuotedForShell();
     void rawBytesPassThrough();
@@ -110,6 +113,8 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString writeFile(const QString &name, const QByteArray &bytes);
+    QString installedCli();
+    QString czechLocales();
 };
 
 void TestCli::initTestCase()
@@ -218,18 +223,23 @@ void TestCli::usageErrors()
     const Run run = runCli(arguments, "čaj\n");
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QByteArray());
-    QVERIFY2(run.err.contains("Použití: cistic-cli"), run.err.constData());
+    QVERIFY2(run.err.contains("Usage: cistic-cli"), run.err.constData());
 }
 
 void TestCli::helpAndVersion()
 {
     const Run help = runCli({"--help"});
     QCOMPARE(help.exitCode, 0);
-    QVERIFY(help.out.contains("Příkazy:"));
-    QVERIFY(runCli({"strip", "--help"}).out.contains("Příkazy:"));
+    QVERIFY(help.out.contains("Commands:"));
+    QVERIFY(runCli({"strip", "--help"}).out.contains("Commands:"));
+    // As GNU tools have it: program, package and version, then copyright and licence.
     const Run version = runCli({"--version"});
     QCOMPARE(version.exitCode, 0);
-    QVERIFY(version.out.startsWith("cistic-cli " CISTIC_VERSION));
+    const QList<QByteArray> lines = version.out.split('\n');
+    QCOMPARE(lines.value(0), QByteArray("cistic-cli (Čistič textu) " CISTIC_VERSION));
+    QVERIFY2(lines.value(1).startsWith("Copyright (C) "), version.out.constData());
+    QVERIFY2(version.out.contains("MIT") && version.out.contains("NO WARRANTY"),
+             version.out.constData());
 }
 
 void TestCli::failedWriteReported()
@@ -239,7 +249,7 @@ void TestCli::failedWriteReported()
 #endif
     const Run run = runShell(QStringLiteral("printf 'kůň\\n' | \"$CLI\" strip > /dev/full"));
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("zápis selhal"), run.err.constData());
+    QVERIFY2(run.err.contains("write error: "), run.err.constData());
 }
 
 // A reader that stops early (head) ends the tool as it ends cat: by SIGPIPE, which the shell
@@ -272,7 +282,7 @@ void TestCli::closedOutputIsWriteError()
     const Run run = runShell(QStringLiteral("\"$CLI\" strip '%1' '%2' >&-").arg(missing, good));
 #endif
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QByteArray("cistic-cli: standardní výstup: Bad file descriptor\n"));
+    QCOMPARE(run.err, QByteArray("cistic-cli: standard output: Bad file descriptor\n"));
 }
 
 void TestCli::inputThatIsOutputSkipped_data()
@@ -282,7 +292,7 @@ void TestCli::inputThatIsOutputSkipped_data()
 
     QTest::newRow("named file") << QStringLiteral("'%1' '%2' >> '%1'") << QByteArray("same.txt");
     QTest::newRow("standard input")
-        << QStringLiteral("- '%2' < '%1' >> '%1'") << QByteArray("standardní vstup");
+        << QStringLiteral("- '%2' < '%1' >> '%1'") << QByteArray("standard input");
 }
 
 // As with cat: reading the file the output goes to would read back what the tool appends,
@@ -322,7 +332,7 @@ void TestCli::inputThatIsOutputSkipped()
                              + redirection.arg(QStringLiteral("same.txt"), other));
 #endif
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(named + ": vstupní soubor je zároveň výstupní"), run.err);
+    QVERIFY2(run.err.contains(named + ": input file is output file"), run.err);
     QFile file(same);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("kůň\ncaj\n"));
@@ -409,24 +419,125 @@ void TestCli::liveStreamFlowsLineByLine()
     QCOMPARE(process.exitCode(), 0);
 }
 
-// Under a Czech locale, built here so that the machine need not have it, the system's own
-// error texts come in Czech too.
-void TestCli::systemErrorsInUsersLanguage()
+// The tool as an installation has it, in a folder of its own with its catalogue in
+// ../share/locale: a copy under any prefix must find its Czech texts. Windows builds carry
+// them inside.
+QString TestCli::installedCli()
+{
+#ifdef CISTIC_CLI_CATALOGUE
+    const QString prefix = m_dir.filePath(QStringLiteral("prefix"));
+    const QString program = prefix + QStringLiteral("/bin/cistic-cli");
+    const QString catalogue = prefix + QStringLiteral("/share/locale/cs/LC_MESSAGES/cistic-cli.mo");
+    if (!QFile::exists(program)) {
+        if (!QDir().mkpath(prefix + QStringLiteral("/bin"))
+            || !QDir().mkpath(QFileInfo(catalogue).path())
+            || !QFile::copy(QStringLiteral(CISTIC_CLI_PATH), program)
+            || !QFile::copy(QStringLiteral(CISTIC_CLI_CATALOGUE), catalogue))
+            qFatal("cannot copy the tool into %s", qPrintable(prefix));
+    }
+    return program;
+#else
+    return QStringLiteral(CISTIC_CLI_PATH);
+#endif
+}
+
+// Czech locales built here, so that the machine need not have them (package locales); empty
+// if localedef failed.
+QString TestCli::czechLocales()
+{
+    const QString locales = m_dir.filePath(QStringLiteral("locales"));
+    if (QFile::exists(locales + QStringLiteral("/cs_CZ.ISO-8859-2")))
+        return locales;
+    QDir().mkpath(locales);
+    const Run run = runShell(QStringLiteral("localedef -i cs_CZ -f UTF-8 '%1/cs_CZ.UTF-8' && "
+                                            "localedef -i cs_CZ -f ISO-8859-2 "
+                                            "'%1/cs_CZ.ISO-8859-2'")
+                                 .arg(locales));
+    return run.exitCode == 0 ? locales : QString();
+}
+
+void TestCli::messagesInUsersLanguage_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray czech("cistic-cli: neznámá volba: --x\n"
+                           "cistic-cli: chybí: Adresář nebo soubor neexistuje\n");
+    const QByteArray english("cistic-cli: unknown option: --x\n"
+                             "cistic-cli: $'chyb\\303\\255': No such file or directory\n");
+    QTest::newRow("LC_ALL Czech") << QStringLiteral("LC_ALL=cs_CZ.UTF-8") << czech;
+    QTest::newRow("LANG Czech") << QStringLiteral("LANG=cs_CZ.UTF-8") << czech;
+    QTest::newRow("LC_MESSAGES Czech")
+        << QStringLiteral("LANG=C.UTF-8 LC_MESSAGES=cs_CZ.UTF-8") << czech;
+    // Both texts in Latin-2, the file name as the bytes it is.
+    QTest::newRow("Czech in Latin-2")
+        << QStringLiteral("LC_ALL=cs_CZ.ISO-8859-2")
+        << QByteArray("cistic-cli: nezn\xE1m\xE1 volba: --x\n"
+                      "cistic-cli: chyb\xC3\xAD: Adres\xE1\xF8 nebo soubor neexistuje\n");
+    QTest::newRow("C") << QStringLiteral("LC_ALL=C") << english;
+    QTest::newRow("LC_MESSAGES C")
+        << QStringLiteral("LANG=cs_CZ.UTF-8 LC_MESSAGES=C")
+        << QByteArray(english).replace("$'chyb\\303\\255'", "chybí");
+}
+
+// The tool's own texts and the system's speak one language in one character set.
+void TestCli::messagesInUsersLanguage()
 {
 #ifdef Q_OS_WIN
-    QSKIP("needs localedef and the C library's Czech messages; Windows' C runtime has its own");
+    QSKIP("needs localedef and the C library's Czech messages; helpInBothLanguages covers the "
+          "choice of language on Windows");
 #endif
-    const QString locales = m_dir.filePath(QStringLiteral("locales"));
-    QVERIFY(QDir().mkpath(locales));
-    const Run localedef = runShell(
-        QStringLiteral("localedef -i cs_CZ -f UTF-8 '%1/cs_CZ.UTF-8'").arg(locales));
-    QVERIFY2(localedef.exitCode == 0, localedef.err); // needs the locales package
+    QFETCH(QString, settings);
+    QFETCH(QByteArray, expected);
 
-    const Run run = runShell(QStringLiteral("LOCPATH='%1' LC_ALL=cs_CZ.UTF-8 \"$CLI\" strip "
-                                            "'%2'")
-                                 .arg(locales, m_dir.filePath(QStringLiteral("chybí.txt"))));
-    QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("Adresář nebo soubor neexistuje"), run.err); // needs libc-l10n
+    const QString locales = czechLocales();
+    QVERIFY2(!locales.isEmpty(), "localedef failed; needs the locales package");
+    const QString run = QStringLiteral("env -u LC_ALL -u LANGUAGE LOCPATH='%1' %2 '%3' strip ")
+                            .arg(locales, settings, installedCli());
+    const Run both = runShell(QStringLiteral("cd '%1' && { %2--x 2>&1 | head -n 1; %2chybí; }")
+                                  .arg(m_dir.path(), run));
+    QCOMPARE(both.out + both.err, expected); // needs libc-l10n for the system's Czech
+}
+
+void TestCli::helpInBothLanguages_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("commands");
+    QTest::addColumn<QByteArray>("usage");
+
+    QTest::newRow("English") << QByteArray("C.UTF-8") << QByteArray("Commands:")
+                             << QByteArray("Usage: cistic-cli");
+    QTest::newRow("Czech") << QByteArray("cs_CZ.UTF-8") << QByteArray("Příkazy:")
+                           << QByteArray("Použití: cistic-cli");
+}
+
+// Every line fits an 80-column console, in each language.
+void TestCli::helpInBothLanguages()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, commands);
+    QFETCH(QByteArray, usage);
+
+#ifndef Q_OS_WIN
+    const QString locales = czechLocales();
+    QVERIFY2(!locales.isEmpty(), "localedef failed; needs the locales package");
+    qputenv("LOCPATH", locales.toLocal8Bit());
+#endif
+    qputenv("LC_ALL", locale);
+    QProcess process;
+    process.start(installedCli(), {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray help = process.readAllStandardOutput();
+    process.start(installedCli(), {QStringLiteral("join"), QStringLiteral("--spaces")});
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray usageError = process.readAllStandardError();
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LOCPATH");
+
+    QVERIFY2(help.contains(commands), help.constData());
+    QVERIFY2(usageError.contains(usage), usageError.constData());
+    for (const QByteArray &line : help.split('\n'))
+        QVERIFY2(QString::fromUtf8(line).size() <= 80, line.constData());
 }
 
 void TestCli::namesQuotedForShell_data()
@@ -522,10 +633,10 @@ void TestCli::czechFileName()
 void TestCli::bareLineFeedsInTexts()
 {
     const Run help = runCli({"--help"});
-    QVERIFY(help.out.contains("Příkazy:\n"));
+    QVERIFY(help.out.contains("Commands:\n"));
     QVERIFY(!help.out.contains('\r'));
     const Run usage = runCli({"split"});
-    QVERIFY2(usage.err.contains("Použití: cistic-cli"), usage.err.constData());
+    QVERIFY2(usage.err.contains("Usage: cistic-cli"), usage.err.constData());
     QVERIFY(!usage.err.contains('\r'));
     const Run missing = runCli({"strip", m_dir.filePath(QStringLiteral("chybí.txt"))});
     QVERIFY(missing.err.endsWith('\n'));
@@ -545,7 +656,7 @@ void TestCli::failedWriteReportedOnWindows()
     const Run run = runCliWritingTo(readOnly, {"strip"}, "kůň\n");
     CloseHandle(readOnly);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("zápis selhal"), run.err.constData());
+    QVERIFY2(run.err.contains("write error: "), run.err.constData());
 }
 
 // A pipe whose reader is gone: quiet and non-zero, as a Unix filter ends on SIGPIPE.

@@ -2,11 +2,11 @@
 // cistic-cli: the window's two jobs as a filter, for files and scripts.
 
 #include "io.h"
+#include "messages.h"
 #include "quote.h"
 #include "text_filter.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,37 +15,66 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Použití: cistic-cli join [--space] [SOUBOR...]\n"
-    "         cistic-cli strip [SOUBOR...]\n"
-    "Podrobnosti: cistic-cli --help\n";
-
-constexpr std::string_view kHelp =
-    "Použití: cistic-cli PŘÍKAZ [VOLBY] [SOUBOR...]\n"
-    "\n"
-    "Čistič textu jako filtr: čte soubory v daném pořadí (nebo standardní vstup, když není\n"
-    "uveden žádný nebo je uveden „-“) a výsledek píše na standardní výstup. Dává přesně\n"
-    "tentýž výsledek jako okno programu cistic.\n"
-    "\n"
-    "Příkazy:\n"
-    "  join           spojí všechny řádky do jednoho; znaky odřádkování smaže\n"
-    "  join --space   spojí všechny řádky do jednoho; za každý řádek dá mezeru\n"
-    "  strip          nahradí 28 českých písmen s diakritikou písmeny bez ní\n"
-    "                 (ě→e, Ř→R, ů→u, …); ó, Ó a vše ostatní nechá, jak je\n"
-    "\n"
-    "Volby:\n"
-    "  --help         vypíše tuto nápovědu\n"
-    "  --version      vypíše verzi\n"
-    "  --             co následuje, jsou jména souborů\n"
-    "\n"
-    "Řádek končí znakem LF, dvojicí CR LF, znakem CR, U+2028 nebo U+2029; prázdný poslední\n"
-    "řádek se nepočítá. Každý vypsaný řádek končí znakem LF; join vypíše vždy jeden řádek.\n"
-    "\n"
-    "Soubor, který nelze číst, a soubor, do něhož jde i výstup, se ohlásí a přeskočí,\n"
-    "ostatní se zpracují.\n"
-    "Návratový kód: 0 úspěch, 1 chyba čtení nebo zápisu, 2 chybné použití.\n";
+using cistic::cli::tr;
 
 constexpr std::size_t kChunkSize = 256 * 1024;
+
+// Each text is one message to translate, whole, so that a translator sees it in context; a new
+// option is one more line under "Options:" in the help and in po/cs.po.
+const char *usage()
+{
+    return tr("Usage: cistic-cli join [--space] [FILE]...\n"
+              "       cistic-cli strip [FILE]...\n"
+              "Try 'cistic-cli --help' for more information.\n");
+}
+
+const char *help()
+{
+    return tr("Usage: cistic-cli COMMAND [OPTION]... [FILE]...\n"
+              "Join lines, or remove Czech diacritics, as the window program cistic does:\n"
+              "read the FILEs in order (standard input when there is none, and for \"-\") and\n"
+              "write the result to standard output, byte for byte what the window gives.\n"
+              "\n"
+              "Commands:\n"
+              "  join           join all lines into one, deleting the line breaks\n"
+              "  strip          replace the 28 Czech letters with a diacritic by the plain\n"
+              "                 letters; o with acute and everything else stay as they are\n"
+              "\n"
+              "Options:\n"
+              "      --space    join: put a space after every line, the last one included\n"
+              "      --help     display this help and exit\n"
+              "      --version  output version information and exit\n"
+              "      --         what follows are file names\n"
+              "\n"
+              "A line ends at LF, CR LF, CR, U+2028 or U+2029; an empty last line does not\n"
+              "count. Every line written ends with LF; join writes one line, unless no input\n"
+              "could be read.\n"
+              "\n"
+              "A file that cannot be read, or that is the file the output goes to, is\n"
+              "reported and skipped; the others are processed.\n"
+              "Exit status: 0 success, 1 a read or write error, 2 wrong usage.\n"
+              "Full documentation: man cistic-cli\n");
+}
+
+// The package's name is a name: the same in every language.
+std::string version()
+{
+    return cistic::cli::inLocaleCharset("cistic-cli (Čistič textu) " CISTIC_VERSION "\n"
+                                        "Copyright (C) 2026 Čistič textu contributors\n")
+        + tr("License MIT: <https://opensource.org/licenses/MIT>.\n"
+             "This is free software: you are free to change and redistribute it.\n"
+             "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
+// `pattern` (translated) with its %s replaced by `argument`.
+std::string withArgument(const char *pattern, std::string_view argument)
+{
+    std::string text = pattern;
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, argument);
+    return text;
+}
 
 void printError(std::string_view message)
 {
@@ -56,13 +85,13 @@ void printError(std::string_view message)
 int usageError(std::string_view message)
 {
     printError(message);
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    std::fputs(usage(), stderr);
     return 2;
 }
 
 std::string displayName(const std::string &file)
 {
-    return file == "-" ? std::string("standardní vstup") : cistic::cli::shellQuoted(file);
+    return file == "-" ? std::string(tr("standard input")) : cistic::cli::shellQuoted(file);
 }
 
 // Returns 0, or the status to end with. A reader that has gone away (head, say) ends the tool
@@ -73,7 +102,7 @@ int printText(std::string_view text)
     if (error == 0)
         return 0;
     if (error != EPIPE)
-        printError(std::string("zápis selhal: ") + std::strerror(error));
+        printError(withArgument(tr("write error: %s"), std::strerror(error)));
     return 1;
 }
 
@@ -81,25 +110,26 @@ int printText(std::string_view text)
 
 int main(int argc, char *argv[])
 {
-    std::setlocale(LC_ALL, ""); // system error texts in the user's language
+    cistic::cli::setUpLanguage();
     cistic::cli::prepareStandardStreams();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty())
-        return usageError("chybí příkaz");
+        return usageError(tr("missing command"));
 
     // --help and --version win wherever they stand before "--".
     for (const std::string_view arg : args) {
         if (arg == "--")
             break;
         if (arg == "--help")
-            return printText(kHelp);
+            return printText(help());
         if (arg == "--version")
-            return printText("cistic-cli " CISTIC_VERSION "\n");
+            return printText(version());
     }
 
     const std::string_view command = args.front();
     if (command != "join" && command != "strip")
-        return usageError("neznámý příkaz: " + cistic::cli::shellQuoted(command));
+        return usageError(
+            withArgument(tr("unknown command: %s"), cistic::cli::shellQuoted(command)));
 
     bool space = false;
     bool optionsEnded = false;
@@ -111,7 +141,8 @@ int main(int argc, char *argv[])
         else if (!optionsEnded && command == "join" && arg == "--space")
             space = true;
         else if (!optionsEnded && arg.size() > 1 && arg.front() == '-')
-            return usageError("neznámá volba: " + cistic::cli::shellQuoted(arg));
+            return usageError(
+                withArgument(tr("unknown option: %s"), cistic::cli::shellQuoted(arg)));
         else
             files.emplace_back(arg);
     }
@@ -119,7 +150,7 @@ int main(int argc, char *argv[])
         files.emplace_back("-");
 
     if (!cistic::cli::standardOutputIsOpen()) {
-        printError(std::string("standardní výstup: ") + std::strerror(EBADF));
+        printError(std::string(tr("standard output")) + ": " + std::strerror(EBADF));
         return 1;
     }
 
@@ -135,7 +166,7 @@ int main(int argc, char *argv[])
     for (const std::string &file : files) {
         cistic::cli::InputFile input(file);
         if (input.isStandardOutput()) {
-            printError(displayName(file) + ": vstupní soubor je zároveň výstupní");
+            printError(withArgument(tr("%s: input file is output file"), displayName(file)));
             status = 1;
             continue;
         }
