@@ -1,9 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Builds the Debian package from a finished build folder, unpacks it into a throwaway root and
-# runs the tool from there; installs the build with cmake --install into another and reads the
-# manual pages from it in English and Czech; asks apt, in a simulation, whether the package's
-# dependencies resolve. Nothing is installed on the machine.
+# runs the tool from there, in English and Czech, and completes its command line in bash;
+# installs the build with cmake --install into another and reads the manual pages from it in
+# English and Czech; asks apt, in a simulation, whether the package's dependencies resolve.
+# Nothing is installed on the machine.
 set -eu
 build=$(realpath "$1")
 work=$(mktemp -d)
@@ -22,7 +23,9 @@ check() { # check ROOT: the installed files are there and the tool works from RO
         share/icons/hicolor/32x32/apps/cistic.png share/icons/hicolor/scalable/apps/cistic.svg \
         share/man/man1/cistic.1.gz share/man/man1/cistic-cli.1.gz \
         share/man/cs/man1/cistic.1.gz share/man/cs/man1/cistic-cli.1.gz \
-        share/doc/cistic/copyright; do
+        share/doc/cistic/copyright share/locale/cs/LC_MESSAGES/cistic-cli.mo \
+        share/bash-completion/completions/cistic-cli share/zsh/vendor-completions/_cistic-cli \
+        share/fish/vendor_completions.d/cistic-cli.fish; do
         [ -e "$root/usr/$file" ] || { echo "missing: /usr/$file"; exit 1; }
     done
     "$root/usr/bin/cistic-cli" --version
@@ -30,10 +33,36 @@ check() { # check ROOT: the installed files are there and the tool works from RO
     [ "$got" = " Z l u t \n k u n \n" ] || { echo "strip gave: $got"; exit 1; }
     got=$(printf 'a\nb\n' | "$root/usr/bin/cistic-cli" join --space)
     [ "$got" = "a b " ] || { echo "join --space gave: '$got'"; exit 1; }
+    # The catalogue is found beside the program, wherever the root is.
+    got=$(LOCPATH="$work" LC_ALL=cs_CZ.UTF-8 "$root/usr/bin/cistic-cli" --help | head -n 1)
+    case $got in Použití:*) ;; *) echo "no Czech help: $got"; exit 1 ;; esac
 }
+
+# completes WORDS...: what bash completes for the command line WORDS (the last being completed)
+# with the unpacked package's completion, as an interactive bash with bash-completion would.
+completes() {
+    bash --norc -c '
+        . /usr/share/bash-completion/bash_completion
+        . "$1"
+        shift
+        COMP_WORDS=("$@") COMP_CWORD=$(($# - 1)) COMP_LINE="$*"
+        COMP_POINT=${#COMP_LINE}
+        function=$(complete -p cistic-cli | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
+        "$function" cistic-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+        printf "%s\n" "${COMPREPLY[@]}"
+    ' bash "$work/root/usr/share/bash-completion/completions/cistic-cli" "$@"
+}
+
+# A Czech locale built here, so that the machine need not have one (needs package locales).
+localedef -i cs_CZ -f UTF-8 "$work/cs_CZ.UTF-8" > /dev/null 2>&1 || true
 
 dpkg-deb -x "$deb" "$work/root"
 check "$work/root"
+got=$(completes cistic-cli j)
+[ "$got" = join ] || { echo "bash completes 'cistic-cli j' to: $got"; exit 1; }
+got=$(completes cistic-cli join --sp)
+[ "$got" = --space ] || { echo "bash completes 'cistic-cli join --sp' to: $got"; exit 1; }
+echo "bash completion: ok"
 desktop-file-validate "$work/root/usr/share/applications/cistic.desktop"
 echo "package unpacked into a throwaway root: ok"
 
@@ -50,12 +79,16 @@ man_shows() {
         exit 1
     }
 }
-# A Czech locale built here, so that the machine need not have one (needs package locales).
-localedef -i cs_CZ -f UTF-8 "$work/cs_CZ.UTF-8" > /dev/null 2>&1 || true
 for program in cistic cistic-cli; do
     man_shows "$program" NAME LC_ALL=C
     man_shows "$program" NAME LC_ALL=C.UTF-8
     man_shows "$program" JMÉNO LOCPATH="$work" LC_ALL=cs_CZ.UTF-8
+done
+for section in ENVIRONMENT NOTES EXAMPLES; do
+    man_shows cistic-cli "^$section" LC_ALL=C.UTF-8
+done
+for section in 'PROMĚNNÉ PROSTŘEDÍ' POZNÁMKY PŘÍKLADY; do
+    man_shows cistic-cli "^$section" LOCPATH="$work" LC_ALL=cs_CZ.UTF-8
 done
 echo "cmake --install, man pages in English and Czech: ok"
 

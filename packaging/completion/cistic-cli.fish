@@ -1,0 +1,9 @@
+# SPDX-License-Identifier: MIT
+# fish completion for cistic-cli: the command, then its options, then file names.
+complete -c cistic-cli -n __fish_use_subcommand -f -a join -d 'Join all lines into one'
+complete -c cistic-cli -n __fish_use_subcommand -f -a strip \
+    -d 'Replace the Czech letters with a diacritic by plain letters'
+complete -c cistic-cli -l help -d 'Display help and exit'
+complete -c cistic-cli -l version -d 'Output version information and exit'
+complete -c cistic-cli -n '__fish_seen_subcommand_from join' -l space \
+    -d 'Put a space after every line, the last one included'
