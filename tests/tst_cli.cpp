@@ -427,7 +427,8 @@ QString TestCli::installedCli()
 #ifdef CISTIC_CLI_CATALOGUE
     const QString prefix = m_dir.filePath(QStringLiteral("prefix"));
     const QString program = prefix + QStringLiteral("/bin/cistic-cli");
-    const QString catalogue = prefix + QStringLiteral("/share/locale/cs/LC_MESSAGES/cistic-cli.mo");
+    const QString catalogue =
+        prefix + QStringLiteral("/share/locale/cs/LC_MESSAGES/cistic-cli.mo");
     if (!QFile::exists(program)) {
         if (!QDir().mkpath(prefix + QStringLiteral("/bin"))
             || !QDir().mkpath(QFileInfo(catalogue).path())
@@ -562,7 +563,8 @@ void TestCli::namesQuotedForShell_data()
         << QByteArray("\xE2\x80\xAEtxt.exe") << QByteArray("$'\\u202Etxt.exe'");
     QTest::newRow("left-to-right isolate")
         << QByteArray("\xE2\x81\xA6x") << QByteArray("$'\\u2066x'");
-    QTest::newRow("invalid UTF-8") << QByteArray("bad\xFF\xC5 č") << QByteArray("$'bad\\377\\305 č'");
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("bad\xFF\xC5 č") << QByteArray("$'bad\\377\\305 č'");
 }
 
 // A name cannot fake a line or drive the terminal, and pasted back into a shell it is the same

@@ -159,15 +159,19 @@ std::string shellQuoted(std::string_view text)
     }
     if (!special)
         return std::string(text);
-    if (!singleQuote)
-        return "'" + std::string(text) + "'";
     // "it's" reads better than 'it'\''s'; inside "..." only $ ` \ " and ! would act.
-    if (text.find_first_of("$`\\\"!") == std::string_view::npos)
-        return "\"" + std::string(text) + "\"";
-    std::string result = "'";
-    for (const char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
+    const char quote = singleQuote && text.find_first_of("$`\\\"!") == std::string_view::npos
+        ? '"'
+        : '\'';
+    std::string result(1, quote);
+    for (const char c : text) {
+        if (c == '\'' && quote == '\'')
+            result += "'\\''";
+        else
+            result += c;
+    }
+    result += quote;
+    return result;
 }
 
 } // namespace cistic::cli
