@@ -19,10 +19,10 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 # running: the Czech translations of Qt's own texts, a font for the window
 run_packages=(qt6-translations-l10n fonts-dejavu-core)
 # testing, fuzzing and packaging; a Czech locale and its system messages for cistic-cli's
-# errors; man for the manual pages; bash-completion to try cistic-cli's completion; the s390x
-# cross compiler and qemu-user for a big-endian run
+# errors; man for the manual pages; bash-completion, fish and zsh to try cistic-cli's
+# completions; the s390x cross compiler and qemu-user for a big-endian run
 test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils locales libc-l10n
-    man-db bash-completion g++-s390x-linux-gnu qemu-user)
+    man-db bash-completion fish zsh g++-s390x-linux-gnu qemu-user)
 # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
 bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
 # screenshots of the window without a display

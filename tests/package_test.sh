@@ -1,9 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Builds the Debian package from a finished build folder, unpacks it into a throwaway root and
-# runs the tool from there, in English and Czech, and completes its command line in bash;
-# installs the build with cmake --install into another and reads the manual pages from it in
-# English and Czech; asks apt, in a simulation, whether the package's dependencies resolve.
+# runs the tool from there, in English and Czech, and completes its command line in bash and
+# fish; installs the build with cmake --install into another and reads the manual pages from it
+# in English and Czech; asks apt, in a simulation, whether the package's dependencies resolve.
 # Nothing is installed on the machine.
 set -eu
 build=$(realpath "$1")
@@ -63,6 +63,14 @@ got=$(completes cistic-cli j)
 got=$(completes cistic-cli join --sp)
 [ "$got" = --space ] || { echo "bash completes 'cistic-cli join --sp' to: $got"; exit 1; }
 echo "bash completion: ok"
+# fish completes from the vendor file itself; its own files go to a throwaway home.
+got=$(HOME="$work/home" fish --no-config -c \
+    "source '$work/root/usr/share/fish/vendor_completions.d/cistic-cli.fish'
+     complete -C 'cistic-cli j'" | cut -f1)
+[ "$got" = join ] || { echo "fish completes 'cistic-cli j' to: $got"; exit 1; }
+# zsh completes only in a terminal: its function is only read here.
+zsh -n "$work/root/usr/share/zsh/vendor-completions/_cistic-cli"
+echo "fish completion, zsh completion's syntax: ok"
 desktop-file-validate "$work/root/usr/share/applications/cistic.desktop"
 echo "package unpacked into a throwaway root: ok"
 
