@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // Runs `operation` (which writes into `out`) in the benchmark loop and reports its speed, both
 // as bytes per second of input and as a multiple of the time of a memcpy of as many bytes into
 // already touched storage. The copy runs between the operation's runs, outside the timed
@@ -97,8 +96,7 @@ void removeLineBreaks(benchmark::State &state, const std::vector<std::string> &l
     }
     std::string out;
     measure(state, totalSize(lines), out, [&] {
-        out.clear();
-        cistic::RemoveLineBreaksInto(lines, mode, out);
+        out = cistic::RemoveLineBreaks(lines, mode); // as the window calls it
     });
 }
 
@@ -173,7 +171,11 @@ int main(int argc, char **argv)
             if (static_cast<unsigned char>(c) < 0x80)
                 input.ascii += c;
         }
-        input.lines = cistic::SplitLines(input.prose);
+        for (std::size_t start = 0; start < input.prose.size();) { // the prose ends with LF
+            const std::size_t end = input.prose.find('\n', start);
+            input.lines.emplace_back(input.prose, start, end - start);
+            start = end + 1;
+        }
         inputs.push_back(std::move(input));
     }
     if (inputs.front().prose.empty())
