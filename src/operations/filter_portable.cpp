@@ -34,7 +34,8 @@ const PairTable &pairOutput()
         for (unsigned char lead = kFirstLead; lead <= kLastLead; ++lead) {
             for (unsigned char second = 0x80; second < 0xC0; ++second) {
                 if (const char replacement = letterReplacement(lead, second))
-                    pairs[lead | second << 8] = static_cast<unsigned char>(replacement);
+                    pairs[unsigned{lead} | unsigned{second} << 8] =
+                        static_cast<unsigned char>(replacement);
             }
         }
         return pairs;
