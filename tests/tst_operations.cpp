@@ -55,6 +55,7 @@ std::string randomText(std::mt19937 &rng, std::size_t maxLength)
         "\xCC\x8C", "\xCC\x81",                                     // combining caron, acute
         "\xC2\xA0", "\xF0\x9F\x98\x80",                             // no-break space, emoji
         "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80", "\xE2",         // separators, truncated
+        "\n", "\r", "\r\n",
     };
     std::uniform_int_distribution<std::size_t> length(0, maxLength);
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
@@ -405,6 +406,8 @@ void TestOperations::filterKernelsAgree()
     const std::string endings[] = {"a", "\n", "\xC5\xBE", "\xE2\x80\xA9", "\r\n"};
     for (int round = 0; round < 1000; ++round) {
         std::string text = randomText(rng, round % 3 == 0 ? 400 : 60);
+        if (round % 4 == 1) // as most text is: LF alone, no CR and no E2 to start a separator
+            std::erase_if(text, [](char c) { return c == '\r' || c == '\xE2'; });
         if (round % 2 == 0 && text.size() >= 64) {
             // A whole number of vectors and up to three bytes, ending in a letter, break or
             // plain byte: the last bytes still decide whether the last line is open.

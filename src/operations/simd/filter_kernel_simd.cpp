@@ -223,14 +223,21 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
         auto lineBreak = hn::FirstN(d, 0);
         auto crBeforeLf = lineBreak;
         auto separator = lineBreak;
+        // Most text has no CR and few E2 bytes (the lead of U+2028 and U+2029, but also of
+        // quotes and dashes): only a vector with one of them looks for CR LF and separators.
+        bool crOrE2 = false;
         if constexpr (kFindBreaks) {
-            const auto lf = hn::Eq(byte, hn::Set(d, '\n'));
+            lineBreak = hn::Eq(byte, hn::Set(d, '\n'));
             const auto cr = hn::Eq(byte, hn::Set(d, '\r'));
-            crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, '\n')));
-            separator = hn::And(
-                hn::And(hn::Eq(byte, hn::Set(d, 0xE2)), hn::Eq(next, hn::Set(d, 0x80))),
-                hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8)));
-            lineBreak = hn::Or(hn::Or(lf, hn::AndNot(crBeforeLf, cr)), separator);
+            const auto e2 = hn::Eq(byte, hn::Set(d, 0xE2));
+            crOrE2 = !hn::AllFalse(d, hn::Or(cr, e2));
+            if (crOrE2) {
+                crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, '\n')));
+                separator = hn::And(
+                    hn::And(e2, hn::Eq(next, hn::Set(d, 0x80))),
+                    hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8)));
+                lineBreak = hn::Or(hn::Or(lineBreak, hn::AndNot(crBeforeLf, cr)), separator);
+            }
         }
 
         V result = byte;
@@ -261,8 +268,10 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
         std::uint64_t drop = carry;
         if constexpr (kFindBreaks) {
             result = hn::IfThenElse(lineBreak, breakByte, result);
-            separatorBits = maskBits(d, separator) & ~carry;
-            drop |= maskBits(d, crBeforeLf);
+            if (crOrE2) {
+                separatorBits = maskBits(d, separator) & ~carry;
+                drop |= maskBits(d, crBeforeLf);
+            }
             if constexpr (kLineBreaks == LineBreaks::Remove)
                 drop |= maskBits(d, lineBreak);
         }
