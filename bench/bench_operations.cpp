@@ -10,6 +10,9 @@
 #include "text_operations.h"
 
 #include <benchmark/benchmark.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstring>
 #include <functional>
@@ -151,6 +154,13 @@ std::string tableLettersOnly(std::size_t size)
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
+    // RemoveLineBreaks returns a new string each time, as the window calls it. Past 32 MiB
+    // glibc would map fresh pages for each and return them to the kernel after: keep freed
+    // memory in the heap instead, so that page faults are not what is measured.
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
 
     // Kept alive until the benchmarks have run; the lambdas refer to them.
     struct Input
