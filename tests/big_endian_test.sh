@@ -12,13 +12,13 @@ sources=${1:-build}/operations-portable-sources.txt
 [ -f "$sources" ] || { echo "no $sources: configure the build first (./dev.sh test)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-set -f # one path a line, spaces and all
-IFS='
-'
+set -f # the build's list: the file names, separated by ";"
+IFS=';'
 # shellcheck disable=SC2046
 set -- $(cat "$sources")
 unset IFS
 set +f
+for source; do set -- "$@" "src/operations/$source"; shift; done
 s390x-linux-gnu-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -static \
     -Isrc/operations -Itests "$@" tests/plain_operations_test.cpp \
     -o "$work/plain_operations_test"

@@ -126,14 +126,11 @@ std::uint64_t maskBits(D d, hn::Mask<D> mask)
     return word;
 }
 
-// Writes the bytes of `v` whose bit is set in `keep` to dst, closed up; returns how many. It
-// may write a whole vector: the bytes past the kept ones are overwritten later.
-//
-// With VBMI2 (AVX3_DL) the compress is one instruction; its form that stores to memory is slow
-// on some processors (AMD Zen 4), so it compresses in a register and stores the vector whole.
-// Without a byte compress instruction (x86 before VBMI2) Highway's fallback goes through
-// memory and stalls; there each 16-byte block is shuffled in registers instead, 8 bytes at a
-// time. That is 3 times faster on AVX2 and still 15% on AVX-512.
+// Writes the bytes of `v` whose bit is set in `keep` to dst, closed up (and may write the
+// whole vector); returns how many. VBMI2 (AVX3_DL) compresses in a register: its form that
+// stores to memory is slow on AMD Zen 4. Without it (x86 before VBMI2) Highway's fallback goes
+// through memory and stalls; there each 16-byte block is shuffled in registers instead, 8
+// bytes at a time. That is 3 times faster on AVX2 and still 15% on AVX-512.
 std::size_t compressStore(D d, V v, std::uint64_t keep, unsigned char *dst)
 {
 #if HWY_TARGET == HWY_AVX3_DL
