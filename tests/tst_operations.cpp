@@ -366,12 +366,13 @@ void TestOperations::textFilterHoldsBackOnlyWhatIsUndecided()
     QCOMPARE(bytes(out), expected);
 }
 
+#ifdef CISTIC_HAVE_SIMD
 namespace {
+
+const char *const kWrotePast = " (wrote past its room)";
 
 // Runs one filter kernel over `text` (as a block whose last two bytes are only looked at) and
 // returns what it wrote followed by the drop bits it carried out.
-const char *const kWrotePast = " (wrote past its room)";
-
 using Kernel = std::size_t (*)(const unsigned char *, std::size_t, unsigned char *,
                                detail::FilterSettings, detail::FilterState &);
 
@@ -393,6 +394,7 @@ std::string runKernel(Kernel kernel, const std::string &text, detail::FilterSett
 }
 
 } // namespace
+#endif
 
 // The portable loop and the vector loop, on every instruction set this machine has and the
 // build made, must agree byte for byte in every mode, carries and line state included.
