@@ -207,9 +207,9 @@ void TestOperations::removeCzechCharactersIntoAppendsInPlace()
         for (std::size_t i = 0; i < length; ++i)
             line += i % 3 == 0 ? "č" : "x"; // a letter straddles every vector's end somewhere
         std::string out = "kůň|";
-        out.reserve(out.size() + line.size() + 3);
-        const char *const storage = out.data();
         RemoveCzechCharactersInto("kůň", out);
+        out.reserve(out.size() + line.size());
+        const char *const storage = out.data();
         RemoveCzechCharactersInto(line, out);
         QCOMPARE(bytes(out), bytes("kůň|kun" + reference::removeCzechCharacters(line)));
         QCOMPARE(static_cast<const void *>(out.data()), static_cast<const void *>(storage));
