@@ -10,6 +10,9 @@
 #include "text_operations.h"
 
 #include <benchmark/benchmark.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstring>
 #include <functional>
@@ -17,7 +20,6 @@
 #include <vector>
 
 namespace {
-
 
 // Runs `operation` (which writes into `out`) in the benchmark loop and reports its speed, both
 // as bytes per second of input and as a multiple of the time of a memcpy of as many bytes into
@@ -97,8 +99,7 @@ void removeLineBreaks(benchmark::State &state, const std::vector<std::string> &l
     }
     std::string out;
     measure(state, totalSize(lines), out, [&] {
-        out.clear();
-        cistic::RemoveLineBreaksInto(lines, mode, out);
+        out = cistic::RemoveLineBreaks(lines, mode); // as the window calls it
     });
 }
 
@@ -153,6 +154,13 @@ std::string tableLettersOnly(std::size_t size)
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
+    // RemoveLineBreaks returns a new string each time, as the window calls it. Past 32 MiB
+    // glibc would map fresh pages for each and return them to the kernel after: keep freed
+    // memory in the heap instead, so that page faults are not what is measured.
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
 
     // Kept alive until the benchmarks have run; the lambdas refer to them.
     struct Input
@@ -173,7 +181,11 @@ int main(int argc, char **argv)
             if (static_cast<unsigned char>(c) < 0x80)
                 input.ascii += c;
         }
-        input.lines = cistic::SplitLines(input.prose);
+        for (std::size_t start = 0; start < input.prose.size();) { // the prose ends with LF
+            const std::size_t end = input.prose.find('\n', start);
+            input.lines.emplace_back(input.prose, start, end - start);
+            start = end + 1;
+        }
         inputs.push_back(std::move(input));
     }
     if (inputs.front().prose.empty())

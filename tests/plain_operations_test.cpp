@@ -4,13 +4,11 @@
 // A plain main(): prints each failure and exits with 1.
 
 #include "reference.h"
-#include "text_filter.h"
 #include "text_operations.h"
 
 #include <cstdio>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -42,17 +40,6 @@ std::string randomText(std::mt19937 &rng, std::size_t maxLength)
     return text;
 }
 
-std::string filterInTwo(const std::string &text, std::size_t cut, cistic::LineBreaks lineBreaks,
-                        bool removeCzech)
-{
-    cistic::TextFilter filter(lineBreaks, removeCzech);
-    std::string out;
-    filter.feed(std::string_view(text).substr(0, cut), out);
-    filter.feed(std::string_view(text).substr(cut), out);
-    filter.finish(out);
-    return out;
-}
-
 } // namespace
 
 int main()
@@ -68,23 +55,9 @@ int main()
         const std::string text = randomText(rng, round % 10 == 0 ? 300 : 20);
         expect(cistic::RemoveCzechCharacters(text) == reference::removeCzechCharacters(text),
                "RemoveCzechCharacters", text);
-        const std::vector<std::string> lines = reference::splitLines(text);
-        expect(cistic::SplitLines(text) == lines, "SplitLines", text);
-
         const std::size_t cut = text.empty() ? 0 : rng() % (text.size() + 1);
-        std::string stripped;
-        for (const std::string &line : lines)
-            stripped += reference::removeCzechCharacters(line) + "\n";
-        expect(filterInTwo(text, cut, cistic::LineBreaks::ToLineFeed, true) == stripped,
-               "TextFilter strip", text);
-        expect(filterInTwo(text, cut, cistic::LineBreaks::ToSpace, false)
-                   == reference::removeLineBreaks(lines, cistic::kSpaceMode),
-               "TextFilter join --space", text);
-        std::string joinedStripped;
-        for (const std::string &line : lines)
-            joinedStripped += reference::removeCzechCharacters(line);
-        expect(filterInTwo(text, cut, cistic::LineBreaks::Remove, true) == joinedStripped,
-               "TextFilter join and strip", text);
+        if (const auto mismatch = reference::checkFilter(text, {cut}))
+            expect(false, ("TextFilter, " + mismatch->mode).c_str(), text);
     }
     std::printf("%s: %d failures\n", failures == 0 ? "PASS" : "FAIL", failures);
     return failures == 0 ? 0 : 1;

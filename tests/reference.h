@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Deliberately naive versions of the operations, to check the fast ones against.
+// Deliberately naive versions of the operations, to check the fast ones against, and the one
+// check of the streaming filter against them that every test program shares.
 
 #pragma once
 
+#include "text_filter.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,6 +96,66 @@ inline std::size_t countTableLetters(std::string_view text)
             ++count;
     }
     return count;
+}
+
+// What TextFilter(lineBreaks, removeCzech) must give for the whole of `text`.
+inline std::string filtered(std::string_view text, cistic::LineBreaks lineBreaks,
+                            bool removeCzech)
+{
+    if (lineBreaks == cistic::LineBreaks::Keep)
+        return removeCzech ? removeCzechCharacters(text) : std::string(text);
+    const std::string lineEnd = lineBreaks == cistic::LineBreaks::ToLineFeed ? "\n"
+        : lineBreaks == cistic::LineBreaks::ToSpace                         ? " "
+                                                                            : "";
+    std::string result;
+    for (const std::string &line : splitLines(text))
+        result += (removeCzech ? removeCzechCharacters(line) : line) + lineEnd;
+    return result;
+}
+
+// Runs `text` through a TextFilter cut into chunks at `cuts` (ascending offsets).
+inline std::string filterInChunks(std::string_view text, const std::vector<std::size_t> &cuts,
+                                  cistic::LineBreaks lineBreaks, bool removeCzech)
+{
+    cistic::TextFilter filter(lineBreaks, removeCzech);
+    std::string out;
+    std::size_t start = 0;
+    for (const std::size_t cut : cuts) {
+        filter.feed(text.substr(start, cut - start), out);
+        start = cut;
+    }
+    filter.feed(text.substr(start), out);
+    filter.finish(out);
+    return out;
+}
+
+struct FilterMismatch
+{
+    std::string mode;
+    std::string actual;
+    std::string expected;
+};
+
+// The filter, fed `text` cut at `cuts`, against filtered() in every mode: the first mode that
+// differs, or nothing.
+inline std::optional<FilterMismatch> checkFilter(std::string_view text,
+                                                 const std::vector<std::size_t> &cuts)
+{
+    using cistic::LineBreaks;
+    for (const auto &[lineBreaks, name] : {std::pair{LineBreaks::ToLineFeed, "to LF"},
+                                           std::pair{LineBreaks::ToSpace, "to space"},
+                                           std::pair{LineBreaks::Remove, "removed"},
+                                           std::pair{LineBreaks::Keep, "kept"}}) {
+        for (const bool removeCzech : {false, true}) {
+            std::string actual = filterInChunks(text, cuts, lineBreaks, removeCzech);
+            std::string expected = filtered(text, lineBreaks, removeCzech);
+            if (actual != expected)
+                return FilterMismatch{std::string("line breaks ") + name
+                                          + (removeCzech ? ", letters replaced" : ""),
+                                      std::move(actual), std::move(expected)};
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace reference

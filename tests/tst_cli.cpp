@@ -105,6 +105,7 @@ private slots:
     void streamsInBoundedMemory();
     void czechFileName();
     void bareLineFeedsInTexts();
+    void lineEndedByCrFlowsAtOnce();
 #ifdef Q_OS_WIN
     void failedWriteReportedOnWindows();
     void closedPipeQuietOnWindows();
@@ -383,7 +384,7 @@ void TestCli::liveStreamFlowsLineByLine_data()
                                << QByteArrayList{"kun\n", "caj\n"};
     QTest::newRow("strip, CR LF cut after the CR")
         << QStringList{"strip"} << QByteArrayList{"kůň\r", "\nčaj\r\n"}
-        << QByteArrayList{"kun", "\ncaj\n"};
+        << QByteArrayList{"kun\n", "caj\n"};
     QTest::newRow("strip, letter cut in two")
         << QStringList{"strip"} << QByteArrayList{"ků\xC5", "\x88\n"}
         << QByteArrayList{"ku", "n\n"};
@@ -643,6 +644,47 @@ void TestCli::bareLineFeedsInTexts()
     const Run missing = runCli({"strip", m_dir.filePath(QStringLiteral("chybí.txt"))});
     QVERIFY(missing.err.endsWith('\n'));
     QVERIFY(!missing.err.contains('\r'));
+}
+
+// Progress output ends its lines with CR alone: each such line must come out as soon as its
+// CR arrives, in every mode, and an LF that follows in the next piece adds no line.
+void TestCli::lineEndedByCrFlowsAtOnce()
+{
+    struct Mode
+    {
+        QStringList arguments;
+        QByteArray first;  // what "progress 50%\r" gives before anything else is written
+        QByteArray second; // what "\nprogress 100%\r\n" then gives
+        QByteArray last;   // what closing the input gives
+    };
+    const Mode modes[] = {
+        {{"strip"}, "progress 50%\n", "progress 100%\n", ""},
+        {{"join"}, "progress 50%", "progress 100%", "\n"},
+        {{"join", "--space"}, "progress 50% ", "progress 100% ", "\n"},
+    };
+    for (const Mode &mode : modes) {
+        QProcess process;
+        process.start(QStringLiteral(CISTIC_CLI_PATH), mode.arguments);
+        QVERIFY(process.waitForStarted());
+        // Waits (generously; nothing is timed as a result) until `expected` has come, or more.
+        const auto outputOf = [&process](const QByteArray &expected) {
+            QByteArray out;
+            QDeadlineTimer deadline(30000);
+            while (out.size() < expected.size() && !deadline.hasExpired()) {
+                process.waitForReadyRead(100);
+                out += process.readAllStandardOutput();
+            }
+            return out;
+        };
+        process.write("progress 50%\r");
+        QCOMPARE(outputOf(mode.first), mode.first);
+        process.write("\nprogress 100%\r\n");
+        QCOMPARE(outputOf(mode.second), mode.second);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.readAllStandardOutput(), mode.last);
+        QCOMPARE(process.exitCode(), 0);
+    }
 }
 
 #ifdef Q_OS_WIN

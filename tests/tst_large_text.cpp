@@ -6,6 +6,7 @@
 #include "PlainTextArea.h"
 #include "TextBlocks.h"
 #include "Unit1.h"
+#include "reference.h"
 #include "text_operations.h"
 
 #include <QClipboard>
@@ -99,7 +100,7 @@ QString blockDump(const PlainTextArea &area)
 
 std::vector<std::string> modelLines(const QString &text)
 {
-    return cistic::SplitLines(text.toStdString());
+    return reference::splitLines(text.toStdString());
 }
 
 struct Window

@@ -38,14 +38,6 @@ std::vector<std::string> toLines(const QByteArrayList &list)
     return lines;
 }
 
-QByteArrayList toList(const std::vector<std::string> &lines)
-{
-    QByteArrayList list;
-    for (const std::string &line : lines)
-        list.append(bytes(line));
-    return list;
-}
-
 const QByteArray deleteMode = QByteArray::fromStdString(std::string(kDeleteMode));
 const QByteArray spaceMode = QByteArray::fromStdString(std::string(kSpaceMode));
 
@@ -63,6 +55,7 @@ std::string randomText(std::mt19937 &rng, std::size_t maxLength)
         "\xCC\x8C", "\xCC\x81",                                     // combining caron, acute
         "\xC2\xA0", "\xF0\x9F\x98\x80",                             // no-break space, emoji
         "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80", "\xE2",         // separators, truncated
+        "\n", "\r", "\r\n",
     };
     std::uniform_int_distribution<std::size_t> length(0, maxLength);
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
@@ -87,24 +80,17 @@ class TestOperations : public QObject
 private slots:
     void removeLineBreaks_data();
     void removeLineBreaks();
-    void removeLineBreaksIntoAppends();
 
     void removeCzechCharacters_data();
     void removeCzechCharacters();
-    void removeCzechCharactersIntoAppends();
-    void intoFunctionsTakeTheirOwnOutput();
+    void removeCzechCharactersIntoAppendsInPlace();
     void removeCzechCharactersMatchesReference();
 
-    void splitLines_data();
-    void splitLines();
-    void splitLinesMatchesReference();
-
-    void textFilterMatchesOperations();
-    void textFilterEndsLastLine_data();
-    void textFilterEndsLastLine();
+    void textFilterMatchesReference();
+    void textFilterLineBreaks_data();
+    void textFilterLineBreaks();
     void textFilterHoldsBackOnlyWhatIsUndecided_data();
     void textFilterHoldsBackOnlyWhatIsUndecided();
-    void textFilterTakesItsOwnOutput();
     void filterKernelsAgree();
 };
 
@@ -163,15 +149,6 @@ void TestOperations::removeLineBreaks()
     QCOMPARE(bytes(RemoveLineBreaks(toLines(lines), toStd(mode))), expected);
 }
 
-void TestOperations::removeLineBreaksIntoAppends()
-{
-    std::string out = "kept|";
-    RemoveLineBreaksInto({"a", "b"}, kSpaceMode, out);
-    QCOMPARE(bytes(out), QByteArray("kept|a b "));
-    RemoveLineBreaksInto({"c"}, "no such mode", out);
-    QCOMPARE(bytes(out), QByteArray("kept|a b "));
-}
-
 void TestOperations::removeCzechCharacters_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -221,25 +198,22 @@ void TestOperations::removeCzechCharacters()
     QCOMPARE(bytes(RemoveCzechCharacters(toStd(input))), expected);
 }
 
-void TestOperations::removeCzechCharactersIntoAppends()
+// The window reserves its lines' total once and appends every line: no line may make the
+// result grow, however long, and the bytes already there stay.
+void TestOperations::removeCzechCharactersIntoAppendsInPlace()
 {
-    std::string out = "kůň|";
-    RemoveCzechCharactersInto("kůň", out);
-    QCOMPARE(bytes(out), QByteArray("kůň|kun"));
-}
-
-// The output may be the input itself, or one of the lines: growing it must not pull the input
-// away from under the operation.
-void TestOperations::intoFunctionsTakeTheirOwnOutput()
-{
-    std::string text = "kůň|" + std::string(100, 'x');
-    text.shrink_to_fit();
-    RemoveCzechCharactersInto(text, text);
-    QCOMPARE(bytes(text), "kůň|" + QByteArray(100, 'x') + "kun|" + QByteArray(100, 'x'));
-
-    std::vector<std::string> lines{"a", std::string(100, 'b')};
-    RemoveLineBreaksInto(lines, kSpaceMode, lines[1]);
-    QCOMPARE(bytes(lines[1]), QByteArray(100, 'b') + "a " + QByteArray(100, 'b') + " ");
+    for (const std::size_t length : {0, 1, 3, 63, 64, 65, 200, 5000}) {
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i)
+            line += i % 3 == 0 ? "č" : "x"; // a letter straddles every vector's end somewhere
+        std::string out = "kůň|";
+        RemoveCzechCharactersInto("kůň", out);
+        out.reserve(out.size() + line.size());
+        const char *const storage = out.data();
+        RemoveCzechCharactersInto(line, out);
+        QCOMPARE(bytes(out), bytes("kůň|kun" + reference::removeCzechCharacters(line)));
+        QCOMPARE(static_cast<const void *>(out.data()), static_cast<const void *>(storage));
+    }
 }
 
 // Compares with the literal 28-pass replacement on random lines of every length up to a few
@@ -258,76 +232,9 @@ void TestOperations::removeCzechCharactersMatchesReference()
     }
 }
 
-void TestOperations::splitLines_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArrayList>("expected");
-
-    QTest::newRow("empty") << QByteArray() << QByteArrayList{};
-    QTest::newRow("one line, no break") << QByteArray("a") << QByteArrayList{"a"};
-    QTest::newRow("final break adds no line") << QByteArray("a\n") << QByteArrayList{"a"};
-    QTest::newRow("second final break adds one")
-        << QByteArray("a\n\n") << QByteArrayList{"a", ""};
-    QTest::newRow("only a break") << QByteArray("\n") << QByteArrayList{""};
-    QTest::newRow("LF, CR LF and CR")
-        << QByteArray("a\nb\r\nc\rd") << QByteArrayList{"a", "b", "c", "d"};
-    QTest::newRow("CR CR LF is two breaks")
-        << QByteArray("a\r\r\nb") << QByteArrayList{"a", "", "b"};
-    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QByteArrayList{"a", "", "b"};
-    QTest::newRow("final CR") << QByteArray("a\r") << QByteArrayList{"a"};
-    QTest::newRow("line and paragraph separators")
-        << QByteArray("a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xE2\x80\xA9")
-        << QByteArrayList{"a", "b", "c"};
-    QTest::newRow("other E2 80 characters stay")
-        << QByteArray("\xE2\x80\x9E" "a\xE2\x80\x9C\xE2\x80\xA6")
-        << QByteArrayList{"\xE2\x80\x9E" "a\xE2\x80\x9C\xE2\x80\xA6"};
-    QTest::newRow("truncated separator stays")
-        << QByteArray("a\xE2\x80") << QByteArrayList{"a\xE2\x80"};
-    QTest::newRow("spaces and tabs kept")
-        << QByteArray(" a \t\n\tb ") << QByteArrayList{" a \t", "\tb "};
-    QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QByteArrayList{QByteArray("a\0b", 3)};
-}
-
-void TestOperations::splitLines()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(QByteArrayList, expected);
-
-    QCOMPARE(toList(SplitLines(toStd(text))), expected);
-}
-
-void TestOperations::splitLinesMatchesReference()
-{
-    std::mt19937 rng(777);
-    for (int round = 0; round < 20000; ++round) {
-        const std::string text = randomText(rng, round % 2 == 0 ? 10 : 80);
-        QCOMPARE(toList(SplitLines(text)), toList(reference::splitLines(text)));
-    }
-}
-
-namespace {
-
-// Runs a whole text through a TextFilter, cut into chunks at the given offsets.
-std::string filterInChunks(std::string_view text, const std::vector<std::size_t> &cuts,
-                           LineBreaks lineBreaks, bool removeCzech)
-{
-    TextFilter filter(lineBreaks, removeCzech);
-    std::string out;
-    std::size_t start = 0;
-    for (const std::size_t cut : cuts) {
-        filter.feed(text.substr(start, cut - start), out);
-        start = cut;
-    }
-    filter.feed(text.substr(start), out);
-    filter.finish(out);
-    return out;
-}
-
-} // namespace
-
 // The command-line tool streams through a TextFilter; the window works on the line list.
 // Both must give the same bytes, however the stream is cut into chunks.
-void TestOperations::textFilterMatchesOperations()
+void TestOperations::textFilterMatchesReference()
 {
     std::mt19937 rng(31337);
     for (int round = 0; round < 4000; ++round) {
@@ -340,28 +247,17 @@ void TestOperations::textFilterMatchesOperations()
             cuts.push_back(offset(rng));
         std::sort(cuts.begin(), cuts.end());
 
-        const std::vector<std::string> lines = reference::splitLines(text);
-        std::string stripped;
-        for (const std::string &line : lines)
-            stripped += reference::removeCzechCharacters(line) + "\n";
-        QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::ToLineFeed, true)),
-                 bytes(stripped));
-
-        std::string joined;
-        for (const std::string &line : lines)
-            joined += line + "\n";
-        QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::ToLineFeed, false)),
-                 bytes(joined));
-        QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::ToSpace, false)),
-                 bytes(reference::removeLineBreaks(lines, std::string(kSpaceMode))));
-        QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::Remove, false)),
-                 bytes(reference::removeLineBreaks(lines, std::string(kDeleteMode))));
-        QCOMPARE(bytes(filterInChunks(text, cuts, LineBreaks::Keep, true)),
-                 bytes(reference::removeCzechCharacters(text)));
+        if (const auto mismatch = reference::checkFilter(text, cuts)) {
+            qWarning("%s: the filter differs from the reference", mismatch->mode.c_str());
+            QCOMPARE(bytes(mismatch->actual), bytes(mismatch->expected));
+        }
     }
 }
 
-void TestOperations::textFilterEndsLastLine_data()
+// What ends a line, and that the last line is ended. Each text is cut at every offset and
+// fed byte by byte too; `expected` is the output with line breaks made LF and letters replaced,
+// and every other mode is checked against the reference.
+void TestOperations::textFilterLineBreaks_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("expected");
@@ -371,20 +267,43 @@ void TestOperations::textFilterEndsLastLine_data()
     QTest::newRow("LF") << QByteArray("a\n") << QByteArray("a\n");
     QTest::newRow("CR LF") << QByteArray("a\r\n") << QByteArray("a\n");
     QTest::newRow("CR") << QByteArray("a\r") << QByteArray("a\n");
-    QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9") << QByteArray("a\n");
+    QTest::newRow("LF, CR LF and CR") << QByteArray("a\nb\r\nc\rd") << QByteArray("a\nb\nc\nd\n");
+    QTest::newRow("CR CR LF is two breaks") << QByteArray("a\r\r\nb") << QByteArray("a\n\nb\n");
+    QTest::newRow("CR LF LF is two breaks") << QByteArray("a\r\n\nb") << QByteArray("a\n\nb\n");
+    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QByteArray("a\n\nb\n");
+    QTest::newRow("CR LF CR LF") << QByteArray("\r\n\r\n") << QByteArray("\n\n");
+    QTest::newRow("line and paragraph separators")
+        << QByteArray("a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xE2\x80\xA9") << QByteArray("a\nb\nc\n");
+    QTest::newRow("CR before a separator") << QByteArray("a\r\xE2\x80\xA8" "b")
+                                           << QByteArray("a\n\nb\n");
+    QTest::newRow("other E2 80 characters stay")
+        << QByteArray("\xE2\x80\x9E" "a\xE2\x80\x9C\xE2\x80\xA6")
+        << QByteArray("\xE2\x80\x9E" "a\xE2\x80\x9C\xE2\x80\xA6\n");
     QTest::newRow("truncated separator") << QByteArray("a\xE2\x80") << QByteArray("a\xE2\x80\n");
     QTest::newRow("lone lead byte last") << QByteArray("a\xC5") << QByteArray("a\xC5\n");
     QTest::newRow("only a break") << QByteArray("\n") << QByteArray("\n");
+    QTest::newRow("spaces, tabs and NUL kept")
+        << QByteArray(" a \t\n\tb\0", 8) << QByteArray(" a \t\n\tb\0\n", 9);
 }
 
-void TestOperations::textFilterEndsLastLine()
+void TestOperations::textFilterLineBreaks()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, expected);
 
-    for (std::size_t cut = 0; cut <= static_cast<std::size_t>(text.size()); ++cut)
-        QCOMPARE(bytes(filterInChunks(toStd(text), {cut}, LineBreaks::ToLineFeed, true)),
+    const std::string input = toStd(text);
+    std::vector<std::size_t> everyByte;
+    for (std::size_t cut = 1; cut < input.size(); ++cut)
+        everyByte.push_back(cut);
+    for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+        QCOMPARE(bytes(reference::filterInChunks(input, {cut}, LineBreaks::ToLineFeed, true)),
                  expected);
+        if (const auto mismatch = reference::checkFilter(input, {cut}))
+            QFAIL(qPrintable(QString::fromStdString(mismatch->mode)));
+    }
+    QCOMPARE(bytes(reference::filterInChunks(input, everyByte, LineBreaks::ToLineFeed, true)),
+             expected);
+    QVERIFY(!reference::checkFilter(input, everyByte));
 }
 
 // What a chunk gives at once, before any later chunk or finish(): a live stream must not lag
@@ -407,8 +326,14 @@ void TestOperations::textFilterHoldsBackOnlyWhatIsUndecided_data()
                                              << QByteArray("caj z");
     QTest::newRow("separator at the end") << toLineFeed << false
                                           << QByteArray("a\xE2\x80\xA9") << QByteArray("a\n");
-    QTest::newRow("trailing CR waits for a LF")
-        << toLineFeed << true << QByteArray("a\r") << QByteArray("a");
+    QTest::newRow("trailing CR ends its line at once")
+        << toLineFeed << true << QByteArray("a\r") << QByteArray("a\n");
+    QTest::newRow("trailing CR, join with spaces")
+        << int(LineBreaks::ToSpace) << false << QByteArray("a\r") << QByteArray("a ");
+    QTest::newRow("CR LF across chunks is one break")
+        << toLineFeed << false << QByteArray("a\r\nb\r") << QByteArray("a\nb\n");
+    QTest::newRow("CR CR gives two at once")
+        << toLineFeed << false << QByteArray("\r\r") << QByteArray("\n\n");
     QTest::newRow("trailing E2 waits") << remove << false << QByteArray("ab\xE2")
                                        << QByteArray("ab");
     QTest::newRow("trailing E2 80 waits") << remove << false << QByteArray("ab\xE2\x80")
@@ -419,8 +344,7 @@ void TestOperations::textFilterHoldsBackOnlyWhatIsUndecided_data()
         << remove << false << QByteArray("ab\xC5") << QByteArray("ab\xC5");
     QTest::newRow("trailing CR passes when lines are kept")
         << keep << true << QByteArray("ab\r") << QByteArray("ab\r");
-    QTest::newRow("two bytes after a held CR") << toLineFeed << false << QByteArray("\r\n")
-                                               << QByteArray("\n");
+    QTest::newRow("CR LF") << toLineFeed << false << QByteArray("\r\n") << QByteArray("\n");
 }
 
 void TestOperations::textFilterHoldsBackOnlyWhatIsUndecided()
@@ -442,18 +366,10 @@ void TestOperations::textFilterHoldsBackOnlyWhatIsUndecided()
     QCOMPARE(bytes(out), expected);
 }
 
-void TestOperations::textFilterTakesItsOwnOutput()
-{
-    std::string out = "čaj\nkůň\n" + std::string(200, 'x');
-    out.shrink_to_fit();
-    TextFilter filter(LineBreaks::ToLineFeed, true);
-    filter.feed(out, out);
-    filter.finish(out);
-    const QByteArray tail(200, 'x');
-    QCOMPARE(bytes(out), "čaj\nkůň\n" + tail + "caj\nkun\n" + tail + "\n");
-}
-
+#ifdef CISTIC_HAVE_SIMD
 namespace {
+
+const char *const kWrotePast = " (wrote past its room)";
 
 // Runs one filter kernel over `text` (as a block whose last two bytes are only looked at) and
 // returns what it wrote followed by the drop bits it carried out.
@@ -463,16 +379,22 @@ using Kernel = std::size_t (*)(const unsigned char *, std::size_t, unsigned char
 std::string runKernel(Kernel kernel, const std::string &text, detail::FilterSettings settings,
                       detail::FilterState state)
 {
-    std::string out(text.size() + detail::kOutputSlack, '\0');
+    // A kernel may write only where its input's bytes would go: the filter gives it no more
+    // room. A guard after that room tells if it wrote past.
+    const std::size_t count = text.size() - 2;
+    constexpr char kGuard = '\xA5';
+    std::string out(count + 64, kGuard);
     const auto *in = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t written = kernel(in, text.size() - 2,
-                                       reinterpret_cast<unsigned char *>(out.data()), settings,
-                                       state);
+    const std::size_t written = kernel(in, count, reinterpret_cast<unsigned char *>(out.data()),
+                                       settings, state);
+    const bool guardKept = out.find_first_not_of(kGuard, count) == std::string::npos;
     out.resize(written);
-    return out + "|" + std::to_string(state.dropNext) + (state.lineOpen ? " open" : " closed");
+    return out + "|" + std::to_string(state.dropNext) + (state.lineOpen ? " open" : " closed")
+        + (guardKept ? "" : kWrotePast);
 }
 
 } // namespace
+#endif
 
 // The portable loop and the vector loop, on every instruction set this machine has and the
 // build made, must agree byte for byte in every mode, carries and line state included.
@@ -486,6 +408,8 @@ void TestOperations::filterKernelsAgree()
     const std::string endings[] = {"a", "\n", "\xC5\xBE", "\xE2\x80\xA9", "\r\n"};
     for (int round = 0; round < 1000; ++round) {
         std::string text = randomText(rng, round % 3 == 0 ? 400 : 60);
+        if (round % 4 == 1) // as most text is: LF alone, no CR and no E2 to start a separator
+            std::erase_if(text, [](char c) { return c == '\r' || c == '\xE2'; });
         if (round % 2 == 0 && text.size() >= 64) {
             // A whole number of vectors and up to three bytes, ending in a letter, break or
             // plain byte: the last bytes still decide whether the last line is open.
@@ -519,6 +443,7 @@ void TestOperations::filterKernelsAgree()
                         qWarning("vector loop on %s, mode %d/%d differs",
                                  hwy::TargetName(target), int(lineBreaks), removeCzech);
                     QCOMPARE(simd, portable);
+                    QVERIFY(!simd.endsWith(kWrotePast));
                 }
             }
         }

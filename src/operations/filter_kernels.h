@@ -9,14 +9,15 @@
 #include "filter_types.h"
 
 #include <cstddef>
+#include <functional>
+#include <string_view>
 #include <type_traits>
 
 namespace cistic::detail {
 
-// A vector kernel may write this many bytes past the end of its result.
-inline constexpr std::size_t kOutputSlack = 64;
-
-// Filters the bytes in[0..count) to `out` and returns how many bytes it wrote (at most count).
+// Filters the bytes in[0..count) to `out` and returns how many bytes it kept. It writes only
+// within out[0..count): no byte becomes more than one, so a vector stored at the output
+// position (which may be longer than the bytes kept of it) never passes the input position.
 // in[count] and in[count + 1] must be readable: a byte's fate depends on the two after it.
 // `out` must not overlap the input.
 std::size_t filterPortable(const unsigned char *in, std::size_t count, unsigned char *out,
@@ -35,8 +36,8 @@ inline constexpr unsigned char kSeparatorLead = 0xE2;
 inline constexpr unsigned char kSeparatorSecond = 0x80;
 
 // How many of the last bytes of in[0..count) the next bytes can still give another meaning:
-// a CR (the start of CR LF), E2 or E2 80 (the start of U+2028 or U+2029), a lead byte of a
-// table letter. The rest can be filtered before the next bytes arrive.
+// E2 or E2 80 (the start of U+2028 or U+2029), a lead byte of a table letter. The rest can be
+// filtered before the next bytes arrive. (A CR is not held: TextFilter ends its line at once.)
 inline std::size_t undecidedTail(const unsigned char *in, std::size_t count,
                                  FilterSettings settings)
 {
@@ -46,11 +47,19 @@ inline std::size_t undecidedTail(const unsigned char *in, std::size_t count,
     const unsigned char last = in[count - 1];
     if (findBreaks && count >= 2 && in[count - 2] == kSeparatorLead && last == kSeparatorSecond)
         return 2;
-    if (findBreaks && (last == kCr || last == kSeparatorLead))
+    if (findBreaks && last == kSeparatorLead)
         return 1;
     if (settings.removeCzechCharacters && last >= kFirstLead && last <= kLastLead)
         return 1;
     return 0;
+}
+
+// Whether `in` shares a byte with out[0..outSize): the operations' output must not overlap
+// their input. std::less orders pointers into different objects too.
+inline bool overlaps(std::string_view in, const char *out, std::size_t outSize)
+{
+    const std::less<const char *> before;
+    return !in.empty() && before(in.data(), out + outSize) && before(out, in.data() + in.size());
 }
 
 // Calls loop(lineBreaks, removeLetters) with both as compile-time constants, so that each of

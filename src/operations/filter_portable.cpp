@@ -31,10 +31,11 @@ const PairTable &pairOutput()
         PairTable pairs{};
         for (unsigned key = 0; key < pairs.size(); ++key)
             pairs[key] = static_cast<unsigned char>(key & 0xFF);
-        for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
-            for (unsigned second = 0x80; second < 0xC0; ++second) {
+        for (unsigned char lead = kFirstLead; lead <= kLastLead; ++lead) {
+            for (unsigned char second = 0x80; second < 0xC0; ++second) {
                 if (const char replacement = letterReplacement(lead, second))
-                    pairs[lead | second << 8] = static_cast<unsigned char>(replacement);
+                    pairs[unsigned{lead} | unsigned{second} << 8] =
+                        static_cast<unsigned char>(replacement);
             }
         }
         return pairs;

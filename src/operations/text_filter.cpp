@@ -6,7 +6,7 @@
 
 #include <cassert>
 #include <cstring>
-#include <functional>
+#include <utility>
 
 namespace cistic {
 namespace {
@@ -43,13 +43,6 @@ void copyHeld(unsigned char *held, const unsigned char *from, std::size_t count)
 // filtered line by line (as the window does) is mostly made of such chunks.
 constexpr std::size_t kSmallChunk = 256;
 
-bool overlaps(std::string_view chunk, const char *out, std::size_t outSize)
-{
-    const std::less<const char *> before;
-    return !chunk.empty() && before(chunk.data(), out + outSize)
-        && before(out, chunk.data() + chunk.size());
-}
-
 } // namespace
 
 TextFilter::TextFilter(LineBreaks lineBreaks, bool removeCzechCharacters)
@@ -60,7 +53,7 @@ TextFilter::TextFilter(LineBreaks lineBreaks, bool removeCzechCharacters)
 std::size_t TextFilter::maxOutput(std::size_t chunkSize)
 {
     // The held bytes come out with a later chunk; finish() may add one line break.
-    return chunkSize + sizeof m_held + 1 + detail::kOutputSlack;
+    return chunkSize + sizeof m_held + 1;
 }
 
 std::size_t TextFilter::filter(const unsigned char *in, std::size_t count, unsigned char *out)
@@ -76,12 +69,21 @@ std::size_t TextFilter::filter(const unsigned char *in, std::size_t count, unsig
 
 std::size_t TextFilter::feed(std::string_view chunk, char *outChars)
 {
-    assert(!overlaps(chunk, outChars, maxOutput(chunk.size())));
+    assert(!detail::overlaps(chunk, outChars, chunk.size()));
     const auto *in = reinterpret_cast<const unsigned char *>(chunk.data());
     auto *out = reinterpret_cast<unsigned char *>(outChars);
-    const std::size_t size = chunk.size();
+    std::size_t size = chunk.size();
     if (size == 0)
         return 0;
+    if (std::exchange(m_afterCr, false) && in[0] == detail::kLf) {
+        // The CR that ended the last chunk has been written as the line's end already.
+        ++in;
+        if (--size == 0)
+            return 0;
+    }
+    // A CR ends its line at once, so that a line that a live stream ends with CR comes out
+    // without waiting for the next chunk; an LF that follows it is then dropped.
+    m_afterCr = m_settings.lineBreaks != LineBreaks::Keep && in[size - 1] == detail::kCr;
     if (size <= kSmallChunk) {
         // Filtered with what was held, but for what stays undecided.
         Gathered<sizeof m_held + kSmallChunk> all;
@@ -117,18 +119,14 @@ std::size_t TextFilter::finish(char *outChars)
                              || lineBreaks == LineBreaks::ToSpace))
         out[written++] = lineBreaks == LineBreaks::ToSpace ? ' ' : '\n';
     m_heldCount = 0;
+    m_afterCr = false;
     m_state = {};
     return written;
 }
 
 void TextFilter::feed(std::string_view chunk, std::string &out)
 {
-    if (overlaps(chunk, out.data(), out.capacity())) {
-        // Growing `out` may move what `chunk` views.
-        const std::string copy(chunk);
-        feed(copy, out);
-        return;
-    }
+    assert(!detail::overlaps(chunk, out.data(), out.capacity()));
     const std::size_t start = out.size();
     out.resize(start + maxOutput(chunk.size()));
     out.resize(start + feed(chunk, out.data() + start));

@@ -14,7 +14,8 @@ namespace cistic {
 // Rewrites a stream line by line. A line break is LF, CR LF, CR, U+2028 LINE SEPARATOR or
 // U+2029 PARAGRAPH SEPARATOR; the filter turns each into `lineBreaks`, and ends a last line
 // that has none as if it had one. With `removeCzechCharacters` it also replaces the Czech
-// letters. So, for a text split into its line list by SplitLines():
+// letters. So, for a text and its line list `lines` (cut at those breaks, an empty last line
+// left out):
 //
 //   TextFilter(ToLineFeed, true)   gives RemoveCzechCharacters(line) + "\n" for every line;
 //   TextFilter(ToSpace, false)     gives RemoveLineBreaks(lines, kSpaceMode);
@@ -22,15 +23,22 @@ namespace cistic {
 //   TextFilter(Keep, true)         gives RemoveCzechCharacters(text), the text taken whole.
 //
 // A line break or letter split between two chunks is recognised. The filter holds back only
-// the last bytes that the next chunk can still change (a CR, the start of U+2028 or U+2029, the
-// first byte of a letter), so a stream fed line by line comes out line by line. Any bytes are
-// valid input.
+// the last bytes that the next chunk can still change (the start of U+2028 or U+2029, the first
+// byte of a letter), so a stream fed line by line comes out line by line; a CR ends its line at
+// once, and an LF that starts the next chunk then counts as part of it. Any bytes are valid
+// input. As everywhere in the operations, output must not overlap input.
+//
+//   TextFilter filter(LineBreaks::ToLineFeed, true);
+//   std::string out;
+//   filter.feed("čaj\r", out);   // out == "caj\n"
+//   filter.feed("\nkůň", out);   // out == "caj\nkun"
+//   filter.finish(out);          // out == "caj\nkun\n"
 class TextFilter
 {
 public:
     TextFilter(LineBreaks lineBreaks, bool removeCzechCharacters);
 
-    // Filters the next chunk and appends the result to `out`. `chunk` may view `out`.
+    // Filters the next chunk and appends the result to `out`.
     void feed(std::string_view chunk, std::string &out);
 
     // Filters what was held back and ends the last line; call once, after the last chunk.
@@ -39,8 +47,8 @@ public:
 
     // The same two for a caller that filters into storage of its own (and so need not
     // zero-fill a std::string first): `out` must hold maxOutput(chunk.size()) bytes, and
-    // maxOutput(0) for finish(), and must not overlap `chunk`; they return how many bytes they
-    // wrote.
+    // maxOutput(0) for finish(); they return how many bytes they wrote, and write nothing past
+    // the room they are given.
     static std::size_t maxOutput(std::size_t chunkSize);
     std::size_t feed(std::string_view chunk, char *out);
     std::size_t finish(char *out);
@@ -52,6 +60,7 @@ private:
     detail::FilterState m_state;
     unsigned char m_held[2] = {}; // bytes whose meaning waits for the next chunk
     std::size_t m_heldCount = 0;
+    bool m_afterCr = false; // the last chunk ended in a CR that ended its line
 };
 
 } // namespace cistic

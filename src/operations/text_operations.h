@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The two text operations of Čistič textu, plain C++ on the standard library only.
+// The two text operations of Čistič textu, plain C++ on the standard library only; the
+// streaming form of both is TextFilter (text_filter.h).
 //
 // Text is UTF-8 held in std::string, but nothing here requires it to be valid: any byte
 // sequence is accepted and every byte that is not part of a replaced letter is copied as it is.
-// None of these functions fails except by running out of memory.
+// None of these functions fails except by running out of memory. Output never overlaps input:
+// a function that writes into the caller's storage must not be given storage that one of its
+// inputs views (as with memcpy; debug builds assert it).
 
 #pragma once
 
@@ -25,11 +28,6 @@ inline constexpr std::string_view kSpaceMode = "Znaky odřádkování nahradit m
 [[nodiscard]] std::string RemoveLineBreaks(const std::vector<std::string> &lines,
                                            std::string_view mode);
 
-// Appends RemoveLineBreaks(lines, mode) to `out`, so that a caller can reuse its storage.
-// `out` may be one of `lines`.
-void RemoveLineBreaksInto(const std::vector<std::string> &lines, std::string_view mode,
-                          std::string &out);
-
 // Returns `line` with each of the 28 Czech letters with a diacritic (ě š č ř ž ý á í é ú ů ň ť ď
 // and their capitals, precomposed) replaced by its plain ASCII letter. Everything else, ó and Ó,
 // combining marks and invalid UTF-8 included, is copied unchanged. Each replacement makes the
@@ -38,15 +36,12 @@ void RemoveLineBreaksInto(const std::vector<std::string> &lines, std::string_vie
 //   RemoveCzechCharacters("Žluťoučký kůň úpěl ódy") == "Zlutoucky kun upel ódy"
 [[nodiscard]] std::string RemoveCzechCharacters(std::string_view line);
 
-// Appends RemoveCzechCharacters(line) to `out`, so that a caller can reuse its storage.
-// `line` may view `out`.
-void RemoveCzechCharactersInto(std::string_view line, std::string &out);
-
-// Splits `text` into its line list: LF, CR LF, CR, U+2028 LINE SEPARATOR and U+2029 PARAGRAPH
-// SEPARATOR each end a line, and are not part of it. An empty last line is not part of the
-// list, so "" gives no lines and "a\n" gives one; "a\n\n" gives "a" and "".
+// Appends RemoveCzechCharacters(line) to `out`, so that a caller can reuse its storage. It needs
+// no room in `out` beyond `line.size()` bytes: a caller that reserves the sum of its lines'
+// sizes (and whatever it adds between them) appends them all without `out` growing again.
 //
-//   SplitLines("a\r\nb\rc\n") == {"a", "b", "c"}
-[[nodiscard]] std::vector<std::string> SplitLines(std::string_view text);
+//   std::string out = "1: ";
+//   RemoveCzechCharactersInto("kůň", out); // out == "1: kun"
+void RemoveCzechCharactersInto(std::string_view line, std::string &out);
 
 } // namespace cistic

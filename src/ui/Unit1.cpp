@@ -7,7 +7,6 @@
 #include "ControlBehaviour.h"
 #include "FormScaling.h"
 #include "ScreenFit.h"
-#include "text_filter.h"
 #include "text_operations.h"
 
 #include <QGuiApplication>
@@ -113,9 +112,8 @@ void TForm1::Button2Click()
             std::size_t size = 0;
             for (const std::string &line : lines)
                 size += line.size() + 1;
-            // The filter needs a little room past each line's end: the last line must not
-            // make the string grow to twice the text.
-            result.reserve(size + cistic::TextFilter::maxOutput(0));
+            // Room for every line at once: the string must not grow to twice the text.
+            result.reserve(size);
             for (const std::string &line : lines) {
                 cistic::RemoveCzechCharactersInto(line, result);
                 result += '\n';

@@ -84,9 +84,13 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D = hn::CappedTag<std::uint8_t, 64>;
 using V = hn::Vec<D>;
 
-// Looks up 64-entry tables by a 6-bit index, a 16-entry quarter at a time.
+// Looks up 64-entry tables by a 6-bit index: in one instruction with VBMI (AVX3_DL), elsewhere
+// a 16-entry quarter at a time.
 V lookup64(D d, const std::uint8_t *table, V index)
 {
+#if HWY_TARGET == HWY_AVX3_DL
+    return V{_mm512_permutexvar_epi8(index.raw, hn::LoadU(d, table).raw)};
+#else
     const V low = hn::And(index, hn::Set(d, 0x0F));
     const V quarter = hn::ShiftRight<4>(index);
     V result = hn::TableLookupBytes(hn::LoadDup128(d, table), low);
@@ -95,6 +99,7 @@ V lookup64(D d, const std::uint8_t *table, V index)
         result = hn::IfThenElse(hn::Eq(quarter, hn::Set(d, q)), part, result);
     }
     return result;
+#endif
 }
 
 // The mask as an integer, bit i for lane i. StoreMaskBits puts lane i's bit in byte i / 8 on
@@ -121,13 +126,20 @@ std::uint64_t maskBits(D d, hn::Mask<D> mask)
     return word;
 }
 
-// Writes the bytes of `v` whose bit is set in `keep` to dst, closed up; returns how many.
-// Without a byte compress instruction (x86 before AVX-512 VBMI2) Highway's fallback goes
+// Writes the bytes of `v` whose bit is set in `keep` to dst, closed up (and may write the
+// whole vector); returns how many. VBMI2 (AVX3_DL) compresses in a register: its form that
+// stores to memory is slow on AMD Zen 4. Without it (x86 before VBMI2) Highway's fallback goes
 // through memory and stalls; there each 16-byte block is shuffled in registers instead, 8
 // bytes at a time. That is 3 times faster on AVX2 and still 15% on AVX-512.
 std::size_t compressStore(D d, V v, std::uint64_t keep, unsigned char *dst)
 {
-#if HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 \
+#if HWY_TARGET == HWY_AVX3_DL
+    std::uint8_t bits[8];
+    std::memcpy(bits, &keep, sizeof bits); // x86 is little-endian: bit i is lane i
+    const auto mask = hn::LoadMaskBits(d, bits);
+    hn::StoreU(hn::Compress(v, mask), d, dst);
+    return hwy::PopCount(keep);
+#elif HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 \
     || HWY_TARGET == HWY_AVX3
     const hn::Simd<std::uint8_t, 8, 0> d8;
     const auto eight = hn::Set(d8, 8);
@@ -208,14 +220,21 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
         auto lineBreak = hn::FirstN(d, 0);
         auto crBeforeLf = lineBreak;
         auto separator = lineBreak;
+        // Most text has no CR and few E2 bytes (the lead of U+2028 and U+2029, but also of
+        // quotes and dashes): only a vector with one of them looks for CR LF and separators.
+        bool crOrE2 = false;
         if constexpr (kFindBreaks) {
-            const auto lf = hn::Eq(byte, hn::Set(d, '\n'));
+            lineBreak = hn::Eq(byte, hn::Set(d, '\n'));
             const auto cr = hn::Eq(byte, hn::Set(d, '\r'));
-            crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, '\n')));
-            separator = hn::And(
-                hn::And(hn::Eq(byte, hn::Set(d, 0xE2)), hn::Eq(next, hn::Set(d, 0x80))),
-                hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8)));
-            lineBreak = hn::Or(hn::Or(lf, hn::AndNot(crBeforeLf, cr)), separator);
+            const auto e2 = hn::Eq(byte, hn::Set(d, 0xE2));
+            crOrE2 = !hn::AllFalse(d, hn::Or(cr, e2));
+            if (crOrE2) {
+                crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, '\n')));
+                separator = hn::And(
+                    hn::And(e2, hn::Eq(next, hn::Set(d, 0x80))),
+                    hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8)));
+                lineBreak = hn::Or(hn::Or(lineBreak, hn::AndNot(crBeforeLf, cr)), separator);
+            }
         }
 
         V result = byte;
@@ -246,8 +265,10 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
         std::uint64_t drop = carry;
         if constexpr (kFindBreaks) {
             result = hn::IfThenElse(lineBreak, breakByte, result);
-            separatorBits = maskBits(d, separator) & ~carry;
-            drop |= maskBits(d, crBeforeLf);
+            if (crOrE2) {
+                separatorBits = maskBits(d, separator) & ~carry;
+                drop |= maskBits(d, crBeforeLf);
+            }
             if constexpr (kLineBreaks == LineBreaks::Remove)
                 drop |= maskBits(d, lineBreak);
         }
