@@ -1,0 +1,430 @@
+// SPDX-License-Identifier: MIT
+// join --paragraphs and --dehyphenate. The bytes of a line are copied as a block up to the next
+// byte that can start a line break; only at a line's start and end does the filter look at
+// what the line holds, and only there does it slow down.
+
+#include "option_filters.h"
+
+#include "unicode_letters.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CISTIC_JOIN_SSE2
+#endif
+
+namespace cistic {
+namespace {
+
+constexpr unsigned char kLf = '\n';
+constexpr unsigned char kCr = '\r';
+// U+2028 and U+2029 are E2 80 A8 and E2 80 A9; U+00AD SOFT HYPHEN is C2 AD.
+constexpr unsigned char kSeparatorLead = 0xE2;
+constexpr unsigned char kSeparatorSecond = 0x80;
+constexpr unsigned char kSoftHyphenLead = 0xC2;
+constexpr unsigned char kSoftHyphenSecond = 0xAD;
+
+// copyToBreak() writes whole blocks: up to this many bytes past what it copies.
+constexpr std::size_t kCopyBlock = 16;
+// Room for copyToBreak()'s overrun and for what finish() adds.
+constexpr std::size_t kOutputSlack = 64;
+
+constexpr std::ptrdiff_t kUndecided = -1;
+
+bool isBlank(unsigned char byte)
+{
+    return byte == ' ' || byte == '\t';
+}
+
+// The length of the line break at p, or 0 where none starts; kUndecided when only the bytes
+// after `end` can tell.
+std::ptrdiff_t breakLength(const unsigned char *p, const unsigned char *end, bool last)
+{
+    const unsigned char byte = *p;
+    if (byte == kLf)
+        return 1;
+    if (byte == kCr) {
+        if (end - p >= 2)
+            return p[1] == kLf ? 2 : 1;
+        return last ? 1 : kUndecided;
+    }
+    if (byte != kSeparatorLead)
+        return 0;
+    if (end - p >= 3)
+        return p[1] == kSeparatorSecond && (p[2] & 0xFE) == 0xA8 ? 3 : 0;
+    if (last || (end - p == 2 && p[1] != kSeparatorSecond))
+        return 0;
+    return kUndecided;
+}
+
+// Whether the UTF-8 sequence that starts at p is cut off by `end`: more bytes could complete
+// it.
+bool cutOff(const unsigned char *p, const unsigned char *end)
+{
+    const auto have = static_cast<std::size_t>(end - p);
+    if (have >= utf8SequenceLength(*p))
+        return false;
+    for (std::size_t i = 1; i < have; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return false;
+    }
+    return true;
+}
+
+#ifndef CISTIC_JOIN_SSE2
+// 0x80 in each byte of x that is zero, 0 in the others (exact: no borrow between bytes).
+constexpr std::uint64_t zeroBytes(std::uint64_t x)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+#endif
+
+// Copies bytes from p to `out` up to the first that can start a line break (LF, CR, E2) or up
+// to `end`, and returns where it stopped; `out` is moved past what was copied. It may write up
+// to kCopyBlock bytes further.
+const unsigned char *copyToBreak(const unsigned char *p, const unsigned char *end,
+                                 unsigned char *&out)
+{
+#ifdef CISTIC_JOIN_SSE2
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+    const __m128i lead = _mm_set1_epi8(static_cast<char>(kSeparatorLead));
+    while (end - p >= std::ptrdiff_t{kCopyBlock}) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)),
+            _mm_cmpeq_epi8(block, lead));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found))) {
+            const int skip = std::countr_zero(mask);
+            out += skip;
+            return p + skip;
+        }
+        p += kCopyBlock;
+        out += kCopyBlock;
+    }
+#else
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        std::memcpy(out, &word, 8);
+        const std::uint64_t found = zeroBytes(word ^ kOnes * kLf) | zeroBytes(word ^ kOnes * kCr)
+            | zeroBytes(word ^ kOnes * kSeparatorLead);
+        if (found != 0) {
+            const int skip = (std::endian::native == std::endian::little
+                                  ? std::countr_zero(found)
+                                  : std::countl_zero(found))
+                / 8;
+            out += skip;
+            return p + skip;
+        }
+        p += 8;
+        out += 8;
+    }
+#endif
+    while (p < end && *p != kLf && *p != kCr && *p != kSeparatorLead)
+        *out++ = *p++;
+    return p;
+}
+
+// The code point that ends just before bytes[end], with `start` set to where it begins; or
+// kNoCodePoint where the bytes there are not one whole sequence.
+char32_t codePointBefore(const unsigned char *bytes, std::size_t end, std::size_t &start)
+{
+    if (end == 0)
+        return kNoCodePoint;
+    std::size_t i = end - 1;
+    while (i > 0 && end - i < 4 && (bytes[i] & 0xC0) == 0x80)
+        --i;
+    start = i;
+    std::size_t length;
+    const char32_t codePoint = decodeUtf8(bytes + i, end - i, length);
+    return length == end - i ? codePoint : kNoCodePoint;
+}
+
+// Whether bytes[0..size) ends in a letter and '-'; a letter followed by one combining mark
+// counts as a letter.
+bool endsInLetterAndHyphen(const unsigned char *bytes, std::size_t size)
+{
+    if (size < 2 || bytes[size - 1] != '-')
+        return false;
+    std::size_t start;
+    char32_t before = codePointBefore(bytes, size - 1, start);
+    if (before >= 0x300 && before <= 0x36F)
+        before = codePointBefore(bytes, start, start);
+    return before != kNoCodePoint && isLetter(before);
+}
+
+} // namespace
+
+JoinFilter::JoinFilter(JoinOptions options)
+    : m_options(options)
+{
+}
+
+std::size_t JoinFilter::maxOutput(std::size_t chunkSize) const
+{
+    // A byte gives at most one byte, but a paragraph break adds one: an LF to end the paragraph
+    // and one for the empty line, where the input may have just two line breaks and a line's
+    // first byte. The held bytes come out with a later chunk.
+    return 2 * (chunkSize + sizeof m_held) + m_blank.size() + kOutputSlack;
+}
+
+void JoinFilter::writeSeparator(unsigned char *&out) const
+{
+    if (m_options.space)
+        *out++ = ' ';
+}
+
+void JoinFilter::resolvePending(bool nextLineFollows, char32_t nextFirst, unsigned char *&out)
+{
+    switch (m_pending) {
+    case Pending::None:
+        break;
+    case Pending::SoftHyphen:
+        if (!nextLineFollows) {
+            *out++ = kSoftHyphenLead;
+            *out++ = kSoftHyphenSecond;
+            writeSeparator(out);
+        }
+        break;
+    case Pending::Hyphen:
+        if (!nextLineFollows || !(nextFirst == '-' || isLowercaseLetter(nextFirst))) {
+            *out++ = '-';
+            writeSeparator(out);
+        }
+        break;
+    }
+    m_pending = Pending::None;
+}
+
+void JoinFilter::closeParagraph(unsigned char *&out)
+{
+    if (!m_paragraphOpen)
+        return;
+    resolvePending(false, kNoCodePoint, out);
+    *out++ = kLf;
+    m_paragraphOpen = false;
+}
+
+void JoinFilter::startLine(char32_t first, unsigned char *&out)
+{
+    if (m_options.paragraphs && !m_paragraphOpen) {
+        if (m_anyParagraph)
+            *out++ = kLf; // the empty line between two paragraphs
+        m_paragraphOpen = m_anyParagraph = true;
+    } else {
+        resolvePending(true, first, out);
+    }
+    // The spaces and tabs the line began with, now that it is not blank.
+    std::memcpy(out, m_blank.data(), m_blank.size());
+    out += m_blank.size();
+    m_tailCount = std::min(m_blank.size(), sizeof m_tail);
+    std::memcpy(m_tail, m_blank.data() + m_blank.size() - m_tailCount, m_tailCount);
+    m_blank.clear();
+    m_inLine = true;
+}
+
+void JoinFilter::endLine(const unsigned char *lineStart, const unsigned char *lineEnd,
+                         unsigned char *&out)
+{
+    m_inLine = false;
+    const auto inBlock = static_cast<std::size_t>(lineEnd - lineStart);
+    if (m_options.dehyphenate
+        && (inBlock == 0 || lineEnd[-1] == '-' || lineEnd[-1] == kSoftHyphenSecond)) {
+        // The line's last bytes, some perhaps from earlier chunks.
+        unsigned char joined[2 * sizeof m_tail];
+        const unsigned char *last = lineEnd - std::min(inBlock, sizeof m_tail);
+        std::size_t size = static_cast<std::size_t>(lineEnd - last);
+        if (size < sizeof m_tail) {
+            std::memcpy(joined, m_tail, m_tailCount);
+            std::memcpy(joined + m_tailCount, last, size);
+            last = joined;
+            size += m_tailCount;
+        }
+        // What is taken back here was written from this chunk: consume() holds back a
+        // line's last '-', C2 or C2 AD until the next chunk shows whether the line ends.
+        if (size >= 2 && last[size - 2] == kSoftHyphenLead
+            && last[size - 1] == kSoftHyphenSecond) {
+            assert(inBlock >= 2);
+            out -= 2;
+            m_pending = Pending::SoftHyphen;
+            return;
+        }
+        if (endsInLetterAndHyphen(last, size)) {
+            assert(inBlock >= 1);
+            out -= 1;
+            m_pending = Pending::Hyphen;
+            return;
+        }
+    }
+    writeSeparator(out);
+}
+
+void JoinFilter::keepTail(const unsigned char *lineStart, const unsigned char *lineEnd)
+{
+    const auto inBlock = static_cast<std::size_t>(lineEnd - lineStart);
+    if (inBlock >= sizeof m_tail) {
+        std::memcpy(m_tail, lineEnd - sizeof m_tail, sizeof m_tail);
+        m_tailCount = sizeof m_tail;
+        return;
+    }
+    const std::size_t kept = std::min(m_tailCount, sizeof m_tail - inBlock);
+    std::memmove(m_tail, m_tail + m_tailCount - kept, kept);
+    std::memcpy(m_tail + kept, lineStart, inBlock);
+    m_tailCount = kept + inBlock;
+}
+
+std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool last,
+                                unsigned char *&out)
+{
+    const unsigned char *p = in;
+    const unsigned char *const end = in + count;
+    const unsigned char *lineStart = in; // the current line's first byte in this block
+    while (p < end) {
+        if (!m_inLine) {
+            const std::ptrdiff_t breakSize = breakLength(p, end, last);
+            if (breakSize == kUndecided)
+                break;
+            if (breakSize > 0) {
+                if (m_options.paragraphs) {
+                    // A blank line.
+                    m_blank.clear();
+                    closeParagraph(out);
+                } else {
+                    // An empty line, joined like any other.
+                    resolvePending(true, kNoCodePoint, out);
+                    writeSeparator(out);
+                }
+                p += breakSize;
+                continue;
+            }
+            if (m_options.paragraphs && isBlank(*p)) {
+                const unsigned char *blankEnd = p + 1;
+                while (blankEnd < end && isBlank(*blankEnd))
+                    ++blankEnd;
+                m_blank.append(p, blankEnd);
+                p = blankEnd;
+                continue;
+            }
+            // The first letter decides how the line before ends: it must be whole.
+            if (!last && cutOff(p, end))
+                break;
+            std::size_t length;
+            startLine(m_blank.empty() ? decodeUtf8(p, static_cast<std::size_t>(end - p), length)
+                                      : U' ',
+                      out);
+            lineStart = p;
+        }
+        p = copyToBreak(p, end, out);
+        if (p == end)
+            break;
+        const std::ptrdiff_t breakSize = breakLength(p, end, last);
+        if (breakSize == kUndecided)
+            break;
+        if (breakSize == 0) {
+            *out++ = *p++; // E2 that starts some other character
+            continue;
+        }
+        endLine(lineStart, p, out);
+        p += breakSize;
+    }
+    if (m_inLine) {
+        // A line's last '-' or soft hyphen (or the C2 it begins with) is held back until the
+        // next chunk shows whether the line ends there.
+        const auto inBlock = static_cast<std::size_t>(p - lineStart);
+        std::size_t holdBack = 0;
+        if (!last && m_options.dehyphenate) {
+            if (inBlock >= 2 && p[-2] == kSoftHyphenLead && p[-1] == kSoftHyphenSecond)
+                holdBack = 2;
+            else if (inBlock >= 1 && (p[-1] == '-' || (p == end && p[-1] == kSoftHyphenLead)))
+                holdBack = 1;
+        }
+        p -= holdBack;
+        out -= holdBack;
+        keepTail(lineStart, p);
+    }
+    return static_cast<std::size_t>(p - in);
+}
+
+std::size_t JoinFilter::feed(std::string_view chunk, char *outChars)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(chunk.data());
+    auto *out = reinterpret_cast<unsigned char *>(outChars);
+    std::size_t size = chunk.size();
+    if (m_heldCount > 0 && size > 0) {
+        // The held bytes and the chunk's first few, which decide them, go first; the chunk
+        // then goes on from where that left off.
+        constexpr std::size_t kAhead = 2 * sizeof m_held;
+        unsigned char gathered[sizeof m_held + kAhead];
+        const std::size_t ahead = std::min(size, kAhead);
+        std::memcpy(gathered, m_held, m_heldCount);
+        std::memcpy(gathered + m_heldCount, in, ahead);
+        const std::size_t total = m_heldCount + ahead;
+        const std::size_t consumed = consume(gathered, total, false, out);
+        if (ahead == size) {
+            m_heldCount = total - consumed;
+            std::memmove(m_held, gathered + consumed, m_heldCount);
+            return static_cast<std::size_t>(out - reinterpret_cast<unsigned char *>(outChars));
+        }
+        // At most sizeof m_held bytes stay undecided: none of the old held bytes among them.
+        assert(consumed >= m_heldCount);
+        in += consumed - m_heldCount;
+        size -= consumed - m_heldCount;
+        m_heldCount = 0;
+    }
+    const std::size_t consumed = consume(in, size, false, out);
+    m_heldCount = size - consumed;
+    assert(m_heldCount <= sizeof m_held);
+    std::memcpy(m_held, in + consumed, m_heldCount);
+    return static_cast<std::size_t>(out - reinterpret_cast<unsigned char *>(outChars));
+}
+
+std::size_t JoinFilter::finish(char *outChars)
+{
+    auto *out = reinterpret_cast<unsigned char *>(outChars);
+    consume(m_held, m_heldCount, true, out);
+    if (m_inLine) {
+        // The last line: nothing follows it, so it ends as usual.
+        m_inLine = false;
+        writeSeparator(out);
+    }
+    if (m_options.paragraphs) {
+        m_blank.clear(); // blank lines after the last paragraph
+        closeParagraph(out);
+        if (!m_anyParagraph)
+            *out++ = kLf;
+    } else {
+        resolvePending(false, kNoCodePoint, out);
+        *out++ = kLf;
+    }
+    const std::size_t written =
+        static_cast<std::size_t>(out - reinterpret_cast<unsigned char *>(outChars));
+    m_pending = Pending::None;
+    m_paragraphOpen = m_anyParagraph = false;
+    m_tailCount = m_heldCount = 0;
+    return written;
+}
+
+void JoinFilter::feed(std::string_view chunk, std::string &out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + maxOutput(chunk.size()));
+    out.resize(start + feed(chunk, out.data() + start));
+}
+
+void JoinFilter::finish(std::string &out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + maxOutput(0));
+    out.resize(start + finish(out.data() + start));
+}
+
+} // namespace cistic
