@@ -112,8 +112,10 @@ std::size_t DecomposedStripFilter::feed(std::string_view chunk, char *out)
 {
     const auto *in = reinterpret_cast<const unsigned char *>(chunk.data());
     std::size_t size = chunk.size();
+    if (size == 0)
+        return 0; // and the held bytes stay held
     std::size_t written = 0;
-    if (m_heldCount > 0 && size > 0) {
+    if (m_heldCount > 0) {
         // As in JoinFilter: the held bytes with the few that decide them, then the rest.
         constexpr std::size_t kAhead = 2 * sizeof m_held;
         unsigned char gathered[sizeof m_held + kAhead];

@@ -359,7 +359,9 @@ std::size_t JoinFilter::feed(std::string_view chunk, char *outChars)
     const auto *in = reinterpret_cast<const unsigned char *>(chunk.data());
     auto *out = reinterpret_cast<unsigned char *>(outChars);
     std::size_t size = chunk.size();
-    if (m_heldCount > 0 && size > 0) {
+    if (size == 0)
+        return 0; // and the held bytes stay held
+    if (m_heldCount > 0) {
         // The held bytes and the chunk's first few, which decide them, go first; the chunk
         // then goes on from where that left off.
         constexpr std::size_t kAhead = 2 * sizeof m_held;
