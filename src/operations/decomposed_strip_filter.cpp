@@ -80,6 +80,27 @@ std::size_t DecomposedStripFilter::maxOutput(std::size_t chunkSize)
     return TextFilter::maxOutput(chunkSize + 2 * sizeof m_held);
 }
 
+void DecomposedStripFilter::handOn(const unsigned char *data, std::size_t size, char *out,
+                                   std::size_t &written)
+{
+    // Text with decomposed letters has a mark every few bytes: the pieces between them are
+    // gathered, so that TextFilter is called once for many of them, not once for each.
+    if (size >= kGatherLimit || m_gatheredCount + size > sizeof m_gathered)
+        flush(out, written);
+    if (size >= kGatherLimit) {
+        written += m_strip.feed(bytes(data, size), out + written);
+        return;
+    }
+    std::memcpy(m_gathered + m_gatheredCount, data, size);
+    m_gatheredCount += size;
+}
+
+void DecomposedStripFilter::flush(char *out, std::size_t &written)
+{
+    written += m_strip.feed(bytes(m_gathered, m_gatheredCount), out + written);
+    m_gatheredCount = 0;
+}
+
 std::size_t DecomposedStripFilter::consume(const unsigned char *in, std::size_t count,
                                            bool last, char *out, std::size_t &written)
 {
@@ -93,7 +114,7 @@ std::size_t DecomposedStripFilter::consume(const unsigned char *in, std::size_t 
         // in[mark - 1] is never the end of a mark already removed: that is no ASCII byte.
         if (mark == 0 || mark + 1 == count || !isPair(in[mark - 1], in[mark + 1]))
             continue;
-        written += m_strip.feed(bytes(in + from, mark - from), out + written);
+        handOn(in + from, mark - from, out, written);
         from = search = mark + 2;
     }
     // A base letter at the end, or one and a mark's first byte, waits for the next chunk.
@@ -104,7 +125,8 @@ std::size_t DecomposedStripFilter::consume(const unsigned char *in, std::size_t 
         else if (count >= 2 && in[count - 1] == kMarkLead && isBase(in[count - 2]))
             end = count - 2;
     }
-    written += m_strip.feed(bytes(in + from, end - from), out + written);
+    handOn(in + from, end - from, out, written);
+    flush(out, written);
     return end;
 }
 

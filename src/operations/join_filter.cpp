@@ -29,9 +29,9 @@ constexpr unsigned char kSeparatorSecond = 0x80;
 constexpr unsigned char kSoftHyphenLead = 0xC2;
 constexpr unsigned char kSoftHyphenSecond = 0xAD;
 
-// copyToBreak() writes whole blocks: up to this many bytes past what it copies.
+// copyLines() writes whole blocks: up to this many bytes past what it copies.
 constexpr std::size_t kCopyBlock = 16;
-// Room for copyToBreak()'s overrun and for what finish() adds.
+// Room for copyLines()'s overrun and for what finish() adds.
 constexpr std::size_t kOutputSlack = 64;
 
 constexpr std::ptrdiff_t kUndecided = -1;
@@ -85,11 +85,27 @@ constexpr std::uint64_t zeroBytes(std::uint64_t x)
 }
 #endif
 
-// Copies bytes from p to `out` up to the first that can start a line break (LF, CR, E2) or up
-// to `end`, and returns where it stopped; `out` is moved past what was copied. It may write up
-// to kCopyBlock bytes further.
-const unsigned char *copyToBreak(const unsigned char *p, const unsigned char *end,
-                                 unsigned char *&out)
+// Whether an LF at `lf`, in a line that began at lineStart, can be joined without a closer
+// look: the line does not end in '-' or a soft hyphen, and the next line begins with a byte
+// that makes it a line of text (not blank, not empty, not starting another line break).
+template<bool kDehyphenate>
+bool plainLineEnd(const unsigned char *lf, const unsigned char *lineStart,
+                  const unsigned char *end)
+{
+    if (*lf != kLf || end - lf < 2 || lf[1] <= ' ' || lf[1] == kSeparatorLead)
+        return false;
+    return !kDehyphenate
+        || (lf > lineStart && lf[-1] != '-' && lf[-1] != kSoftHyphenSecond);
+}
+
+// Copies lines from p to `out` up to the first byte that can start a line break and needs a
+// closer look (see plainLineEnd(); CR and E2 always do), or up to `end`, and returns where it
+// stopped. The plain line ends on the way are joined here, which is what makes the filter fast:
+// `lineStart` follows them. `out` is moved past what was written; up to kCopyBlock bytes
+// further may be written too.
+template<bool kSpace, bool kDehyphenate>
+const unsigned char *copyLines(const unsigned char *p, const unsigned char *end,
+                               unsigned char *&out, const unsigned char *&lineStart)
 {
 #ifdef CISTIC_JOIN_SSE2
     const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
@@ -101,13 +117,20 @@ const unsigned char *copyToBreak(const unsigned char *p, const unsigned char *en
         const __m128i found = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)),
             _mm_cmpeq_epi8(block, lead));
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found))) {
-            const int skip = std::countr_zero(mask);
-            out += skip;
-            return p + skip;
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
+        if (mask == 0) {
+            p += kCopyBlock;
+            out += kCopyBlock;
+            continue;
         }
-        p += kCopyBlock;
-        out += kCopyBlock;
+        const int skip = std::countr_zero(mask);
+        out += skip;
+        p += skip;
+        if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+            return p;
+        if constexpr (kSpace)
+            *out++ = ' ';
+        lineStart = ++p;
     }
 #else
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -117,20 +140,34 @@ const unsigned char *copyToBreak(const unsigned char *p, const unsigned char *en
         std::memcpy(out, &word, 8);
         const std::uint64_t found = zeroBytes(word ^ kOnes * kLf) | zeroBytes(word ^ kOnes * kCr)
             | zeroBytes(word ^ kOnes * kSeparatorLead);
-        if (found != 0) {
-            const int skip = (std::endian::native == std::endian::little
-                                  ? std::countr_zero(found)
-                                  : std::countl_zero(found))
-                / 8;
-            out += skip;
-            return p + skip;
+        if (found == 0) {
+            p += 8;
+            out += 8;
+            continue;
         }
-        p += 8;
-        out += 8;
+        const int skip = (std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                                     : std::countl_zero(found))
+            / 8;
+        out += skip;
+        p += skip;
+        if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+            return p;
+        if constexpr (kSpace)
+            *out++ = ' ';
+        lineStart = ++p;
     }
 #endif
-    while (p < end && *p != kLf && *p != kCr && *p != kSeparatorLead)
+    while (p < end) {
+        if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
+            if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+                return p;
+            if constexpr (kSpace)
+                *out++ = ' ';
+            lineStart = ++p;
+            continue;
+        }
         *out++ = *p++;
+    }
     return p;
 }
 
@@ -224,11 +261,13 @@ void JoinFilter::startLine(char32_t first, unsigned char *&out)
         resolvePending(true, first, out);
     }
     // The spaces and tabs the line began with, now that it is not blank.
-    std::memcpy(out, m_blank.data(), m_blank.size());
-    out += m_blank.size();
     m_tailCount = std::min(m_blank.size(), sizeof m_tail);
-    std::memcpy(m_tail, m_blank.data() + m_blank.size() - m_tailCount, m_tailCount);
-    m_blank.clear();
+    if (!m_blank.empty()) {
+        std::memcpy(out, m_blank.data(), m_blank.size());
+        out += m_blank.size();
+        std::memcpy(m_tail, m_blank.data() + m_blank.size() - m_tailCount, m_tailCount);
+        m_blank.clear();
+    }
     m_inLine = true;
 }
 
@@ -306,24 +345,41 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
                 p += breakSize;
                 continue;
             }
-            if (m_options.paragraphs && isBlank(*p)) {
+            const bool blankFirst = isBlank(*p);
+            if (m_options.paragraphs && blankFirst) {
                 const unsigned char *blankEnd = p + 1;
                 while (blankEnd < end && isBlank(*blankEnd))
                     ++blankEnd;
-                m_blank.append(p, blankEnd);
-                p = blankEnd;
-                continue;
+                if (blankEnd == end || breakLength(blankEnd, end, last) != 0) {
+                    // A blank line, or perhaps one: the spaces and tabs wait.
+                    m_blank.append(p, blankEnd);
+                    p = blankEnd;
+                    continue;
+                }
+                // Text follows in this chunk: the spaces and tabs are copied with it.
             }
-            // The first letter decides how the line before ends: it must be whole.
-            if (!last && cutOff(p, end))
-                break;
-            std::size_t length;
-            startLine(m_blank.empty() ? decodeUtf8(p, static_cast<std::size_t>(end - p), length)
-                                      : U' ',
-                      out);
             lineStart = p;
+            if (m_pending == Pending::None && m_blank.empty()
+                && (m_paragraphOpen || !m_options.paragraphs)) {
+                // Nothing waits on how the line begins.
+                m_tailCount = 0;
+                m_inLine = true;
+            } else {
+                // The first letter decides how the line before ends: it must be whole.
+                if (!blankFirst && m_blank.empty() && !last && cutOff(p, end))
+                    break;
+                std::size_t length;
+                startLine(blankFirst || !m_blank.empty()
+                              ? U' '
+                              : decodeUtf8(p, static_cast<std::size_t>(end - p), length),
+                          out);
+            }
         }
-        p = copyToBreak(p, end, out);
+        p = m_options.dehyphenate
+            ? (m_options.space ? copyLines<true, true>(p, end, out, lineStart)
+                               : copyLines<false, true>(p, end, out, lineStart))
+            : (m_options.space ? copyLines<true, false>(p, end, out, lineStart)
+                              : copyLines<false, false>(p, end, out, lineStart));
         if (p == end)
             break;
         const std::ptrdiff_t breakSize = breakLength(p, end, last);

@@ -123,8 +123,14 @@ public:
 private:
     std::size_t consume(const unsigned char *in, std::size_t count, bool last, char *out,
                         std::size_t &written);
+    void handOn(const unsigned char *data, std::size_t size, char *out, std::size_t &written);
+    void flush(char *out, std::size_t &written);
+
+    static constexpr std::size_t kGatherLimit = 1024;
 
     TextFilter m_strip;
+    unsigned char m_gathered[4 * kGatherLimit]; // text between marks, for TextFilter
+    std::size_t m_gatheredCount = 0;
     unsigned char m_held[2] = {}; // a base letter, or one and the first byte of a mark
     std::size_t m_heldCount = 0;
 };
