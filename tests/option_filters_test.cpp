@@ -132,6 +132,9 @@ const JoinCase kJoinCases[] = {
     {"a mark alone is no letter", "\xCC\x8C-\nx", kDehyphenateSpace, "\xCC\x8C- x \n"},
     {"invalid byte before the hyphen", "a\x80-\nx", kDehyphenateSpace, "a\x80- x \n"},
     {"one line ends, the next goes on", "a-\n-b-\nc", kDehyphenateSpace, "a-bc \n"},
+    // Cut after "c", the lone hyphens were once taken for a letter's, the "c" being
+    // remembered from the first line.
+    {"hyphens alone after a cut line", "c-x\n-\n-\nd", kDehyphenateSpace, "c-x - - d \n"},
     {"CR LF and U+2028 lines", "slo-\r\nvo-\xE2\x80\xA8" "da", kDehyphenate, "slovoda\n"},
 
     // Together.

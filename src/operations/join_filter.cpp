@@ -375,11 +375,14 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
                           out);
             }
         }
+        const unsigned char *const lineBefore = lineStart;
         p = m_options.dehyphenate
             ? (m_options.space ? copyLines<true, true>(p, end, out, lineStart)
                                : copyLines<false, true>(p, end, out, lineStart))
             : (m_options.space ? copyLines<true, false>(p, end, out, lineStart)
                               : copyLines<false, false>(p, end, out, lineStart));
+        if (lineStart != lineBefore)
+            m_tailCount = 0; // the kept tail was an earlier line's
         if (p == end)
             break;
         const std::ptrdiff_t breakSize = breakLength(p, end, last);
