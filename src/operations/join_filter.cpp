@@ -12,10 +12,15 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define CISTIC_JOIN_SSE2
+#endif
+#if defined(CISTIC_JOIN_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define CISTIC_JOIN_AVX2 // chosen at run time where the processor has it
 #endif
 
 namespace cistic {
@@ -171,6 +176,42 @@ const unsigned char *copyLines(const unsigned char *p, const unsigned char *end,
     return p;
 }
 
+#ifdef CISTIC_JOIN_AVX2
+// copyLines() with 32 bytes at a time, for processors that have AVX2; the rest of the chunk goes
+// to copyLines().
+template<bool kSpace, bool kDehyphenate>
+__attribute__((target("avx2"))) const unsigned char *
+copyLinesAvx2(const unsigned char *p, const unsigned char *end, unsigned char *&out,
+              const unsigned char *&lineStart)
+{
+    const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
+    const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+    const __m256i lead = _mm256_set1_epi8(static_cast<char>(kSeparatorLead));
+    while (end - p >= 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
+        const __m256i found = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(block, lf), _mm256_cmpeq_epi8(block, cr)),
+            _mm256_cmpeq_epi8(block, lead));
+        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(found));
+        if (mask == 0) {
+            p += 32;
+            out += 32;
+            continue;
+        }
+        const int skip = std::countr_zero(mask);
+        out += skip;
+        p += skip;
+        if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+            return p;
+        if constexpr (kSpace)
+            *out++ = ' ';
+        lineStart = ++p;
+    }
+    return copyLines<kSpace, kDehyphenate>(p, end, out, lineStart);
+}
+#endif
+
 // The code point that ends just before bytes[end], with `start` set to where it begins; or
 // kNoCodePoint where the bytes there are not one whole sequence.
 char32_t codePointBefore(const unsigned char *bytes, std::size_t end, std::size_t &start)
@@ -204,6 +245,19 @@ bool endsInLetterAndHyphen(const unsigned char *bytes, std::size_t size)
 JoinFilter::JoinFilter(JoinOptions options)
     : m_options(options)
 {
+    const auto pick = [&](auto space, auto dehyphenate) {
+        constexpr bool kSpace = decltype(space)::value;
+        constexpr bool kDehyphenate = decltype(dehyphenate)::value;
+#ifdef CISTIC_JOIN_AVX2
+        if (__builtin_cpu_supports("avx2"))
+            return &copyLinesAvx2<kSpace, kDehyphenate>;
+#endif
+        return &copyLines<kSpace, kDehyphenate>;
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    m_copyLines = options.space ? (options.dehyphenate ? pick(Yes(), Yes()) : pick(Yes(), No()))
+                                : (options.dehyphenate ? pick(No(), Yes()) : pick(No(), No()));
 }
 
 std::size_t JoinFilter::maxOutput(std::size_t chunkSize) const
@@ -376,11 +430,7 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
             }
         }
         const unsigned char *const lineBefore = lineStart;
-        p = m_options.dehyphenate
-            ? (m_options.space ? copyLines<true, true>(p, end, out, lineStart)
-                               : copyLines<false, true>(p, end, out, lineStart))
-            : (m_options.space ? copyLines<true, false>(p, end, out, lineStart)
-                              : copyLines<false, false>(p, end, out, lineStart));
+        p = m_copyLines(p, end, out, lineStart);
         if (lineStart != lineBefore)
             m_tailCount = 0; // the kept tail was an earlier line's
         if (p == end)

@@ -89,7 +89,14 @@ private:
     void writeSeparator(unsigned char *&out) const;
     void keepTail(const unsigned char *lineStart, const unsigned char *lineEnd);
 
+    // Copies lines up to the first line end that needs a look (chosen for the options and the
+    // processor).
+    using CopyLines = const unsigned char *(*)(const unsigned char *p, const unsigned char *end,
+                                               unsigned char *&out,
+                                               const unsigned char *&lineStart);
+
     JoinOptions m_options;
+    CopyLines m_copyLines;
     bool m_inLine = false;        // some of the current line is consumed
     Pending m_pending = Pending::None;
     bool m_paragraphOpen = false; // paragraph mode: the current paragraph has lines written
