@@ -259,7 +259,7 @@ void testRandomTexts()
 {
     std::mt19937 rng(16);
     for (int round = 0; round < 20000; ++round) {
-        const std::string text = randomText(rng, round % 10 == 0 ? 200 : 16);
+        const std::string text = randomText(rng, round % 10 == 0 ? 400 : 16);
         const std::vector<std::string_view> pieces = randomPieces(rng, text);
         const unsigned bits = static_cast<unsigned>(round) % 8;
         const cistic::JoinOptions options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
@@ -268,11 +268,43 @@ void testRandomTexts()
         const std::string model =
             reference::join(text, options.space, options.paragraphs, options.dehyphenate);
         expect(joined == model, "join, options " + std::to_string(bits), text, joined, model);
+        // Whole, so that the copy loop's widest blocks are used too.
+        const std::string joinedWhole = run<cistic::JoinFilter>(
+            [&] { return cistic::JoinFilter(options); }, {text});
+        expect(joinedWhole == model, "join whole, options " + std::to_string(bits), text,
+               joinedWhole, model);
 
         const std::string stripped = run<cistic::DecomposedStripFilter>(
             [] { return cistic::DecomposedStripFilter(); }, pieces);
         const std::string strippedModel = reference::stripDecomposed(text);
         expect(stripped == strippedModel, "strip --decomposed", text, stripped, strippedModel);
+    }
+}
+
+// Every line end that needs a look, at every place in the copy loop's blocks (and before and
+// after a long plain stretch), fed whole: the widest blocks read the bytes around an LF as
+// vectors, where a block's last LF looks into the next block.
+void testLineEndsAcrossBlocks()
+{
+    const std::string ends[] = {"\n\xE2\x80\xA8" "b", "\n\n" "b", "\n \n" "b", "\n\t" "b",
+                                "-\nb", "-\n-b", "\xC2\xAD\nB", "\r\nb", "\rb", "\n\xE2\x80\x9E" "b"};
+    for (std::size_t offset = 0; offset < 100; ++offset) {
+        for (const std::string &end : ends) {
+            const std::string text = "x\n" + std::string(offset, 'a') + end + std::string(80, 'c')
+                + "\nd";
+            for (unsigned bits = 0; bits < 8; ++bits) {
+                const cistic::JoinOptions options{(bits & 1) != 0, (bits & 2) != 0,
+                                                  (bits & 4) != 0};
+                const std::string joined = run<cistic::JoinFilter>(
+                    [&] { return cistic::JoinFilter(options); }, {text});
+                const std::string model = reference::join(text, options.space,
+                                                          options.paragraphs,
+                                                          options.dehyphenate);
+                expect(joined == model,
+                       "line end across blocks, options " + std::to_string(bits), text, joined,
+                       model);
+            }
+        }
     }
 }
 
@@ -321,6 +353,7 @@ int main()
     testStripCases();
     testLetterTables();
     testRandomTexts();
+    testLineEndsAcrossBlocks();
     testPlainJoinUnchanged();
     testLongBlankStart();
     std::printf("%s: %d failures\n", failures == 0 ? "PASS" : "FAIL", failures);

@@ -34,7 +34,8 @@ constexpr unsigned char kSeparatorSecond = 0x80;
 constexpr unsigned char kSoftHyphenLead = 0xC2;
 constexpr unsigned char kSoftHyphenSecond = 0xAD;
 
-// copyLines() writes whole blocks: up to this many bytes past what it copies.
+// copyLines() copies blocks of 16 bytes (32 with AVX2), and writes whole blocks: up to 32
+// bytes past what it copies.
 constexpr std::size_t kCopyBlock = 16;
 // Room for copyLines()'s overrun and for what finish() adds.
 constexpr std::size_t kOutputSlack = 64;
@@ -106,11 +107,12 @@ bool plainLineEnd(const unsigned char *lf, const unsigned char *lineStart,
 // Copies lines from p to `out` up to the first byte that can start a line break and needs a
 // closer look (see plainLineEnd(); CR and E2 always do), or up to `end`, and returns where it
 // stopped. The plain line ends on the way are joined here, which is what makes the filter fast:
-// `lineStart` follows them. `out` is moved past what was written; up to kCopyBlock bytes
-// further may be written too.
+// `lineStart` follows them. `out` is moved past what was written; a whole block further may be
+// written too. `begin` is the chunk's start.
 template<bool kSpace, bool kDehyphenate>
-const unsigned char *copyLines(const unsigned char *p, const unsigned char *end,
-                               unsigned char *&out, const unsigned char *&lineStart)
+const unsigned char *copyLines(const unsigned char * /*begin*/, const unsigned char *p,
+                               const unsigned char *end, unsigned char *&out,
+                               const unsigned char *&lineStart)
 {
 #ifdef CISTIC_JOIN_SSE2
     const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
@@ -181,12 +183,88 @@ const unsigned char *copyLines(const unsigned char *p, const unsigned char *end,
 // to copyLines().
 template<bool kSpace, bool kDehyphenate>
 __attribute__((target("avx2"))) const unsigned char *
-copyLinesAvx2(const unsigned char *p, const unsigned char *end, unsigned char *&out,
-              const unsigned char *&lineStart)
+copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned char *end,
+              unsigned char *&out, const unsigned char *&lineStart)
 {
     const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
     const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
     const __m256i lead = _mm256_set1_epi8(static_cast<char>(kSeparatorLead));
+    const __m256i space = _mm256_set1_epi8(' ');
+    // A whole block at a time where its line ends are all plain (plainLineEnd() for each LF,
+    // with the bytes before and after it read as vectors too), so that the next block's address
+    // does not wait on where this one's lines end; one line end at a time where one is not.
+    // p > begin makes p[-1] readable: the chunk's first byte goes on its own; the loads reach
+    // p[64].
+    if (p == begin && p < end) {
+        if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
+            if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+                return p;
+            if constexpr (kSpace)
+                *out++ = ' ';
+            lineStart = ++p;
+        } else {
+            *out++ = *p++;
+        }
+    }
+    while (end - p >= 64) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i lfs = _mm256_cmpeq_epi8(block, lf);
+        const __m256i others =
+            _mm256_or_si256(_mm256_cmpeq_epi8(block, cr), _mm256_cmpeq_epi8(block, lead));
+        const auto candidates =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(lfs, others)));
+        if (candidates == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
+            p += 32;
+            out += 32;
+            continue;
+        }
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+        __m256i unplain = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(next, space), space),
+                                          _mm256_cmpeq_epi8(next, lead));
+        if constexpr (kDehyphenate) {
+            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
+            const __m256i hyphen = _mm256_set1_epi8('-');
+            const __m256i softHyphen = _mm256_set1_epi8(static_cast<char>(kSoftHyphenSecond));
+            unplain = _mm256_or_si256(unplain,
+                                      _mm256_or_si256(_mm256_cmpeq_epi8(before, hyphen),
+                                                      _mm256_cmpeq_epi8(before, softHyphen)));
+        }
+        const auto special = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_or_si256(others, _mm256_and_si256(lfs, unplain))));
+        if (special != 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
+            const int skip = std::countr_zero(candidates);
+            out += skip;
+            p += skip;
+            if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+                return p;
+            if constexpr (kSpace)
+                *out++ = ' ';
+            lineStart = ++p;
+            continue;
+        }
+        lineStart = p + (32 - std::countl_zero(candidates));
+        if constexpr (kSpace) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                                _mm256_blendv_epi8(block, space, lfs));
+            out += 32;
+        } else {
+            // The pieces between the LFs, each stored whole and overwritten by the next.
+            const unsigned char *from = p;
+            for (unsigned lineEnds = candidates; lineEnds != 0; lineEnds &= lineEnds - 1) {
+                const unsigned char *const lineEnd = p + std::countr_zero(lineEnds);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
+                out += lineEnd - from;
+                from = lineEnd + 1;
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
+            out += p + 32 - from;
+        }
+        p += 32;
+    }
     while (end - p >= 32) {
         const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
@@ -208,7 +286,7 @@ copyLinesAvx2(const unsigned char *p, const unsigned char *end, unsigned char *&
             *out++ = ' ';
         lineStart = ++p;
     }
-    return copyLines<kSpace, kDehyphenate>(p, end, out, lineStart);
+    return copyLines<kSpace, kDehyphenate>(begin, p, end, out, lineStart);
 }
 #endif
 
@@ -430,7 +508,7 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
             }
         }
         const unsigned char *const lineBefore = lineStart;
-        p = m_copyLines(p, end, out, lineStart);
+        p = m_copyLines(in, p, end, out, lineStart);
         if (lineStart != lineBefore)
             m_tailCount = 0; // the kept tail was an earlier line's
         if (p == end)

@@ -91,7 +91,8 @@ private:
 
     // Copies lines up to the first line end that needs a look (chosen for the options and the
     // processor).
-    using CopyLines = const unsigned char *(*)(const unsigned char *p, const unsigned char *end,
+    using CopyLines = const unsigned char *(*)(const unsigned char *begin,
+                                               const unsigned char *p, const unsigned char *end,
                                                unsigned char *&out,
                                                const unsigned char *&lineStart);
 
