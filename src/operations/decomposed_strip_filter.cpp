@@ -6,6 +6,7 @@
 #include "option_filters.h"
 
 #include "czech_letters.h"
+#include "held_bytes.h"
 
 #include <algorithm>
 #include <array>
@@ -132,34 +133,12 @@ std::size_t DecomposedStripFilter::consume(const unsigned char *in, std::size_t 
 
 std::size_t DecomposedStripFilter::feed(std::string_view chunk, char *out)
 {
-    const auto *in = reinterpret_cast<const unsigned char *>(chunk.data());
-    std::size_t size = chunk.size();
-    if (size == 0)
-        return 0; // and the held bytes stay held
     std::size_t written = 0;
-    if (m_heldCount > 0) {
-        // As in JoinFilter: the held bytes with the few that decide them, then the rest.
-        constexpr std::size_t kAhead = 2 * sizeof m_held;
-        unsigned char gathered[sizeof m_held + kAhead];
-        const std::size_t ahead = std::min(size, kAhead);
-        std::memcpy(gathered, m_held, m_heldCount);
-        std::memcpy(gathered + m_heldCount, in, ahead);
-        const std::size_t total = m_heldCount + ahead;
-        const std::size_t consumed = consume(gathered, total, false, out, written);
-        if (ahead == size) {
-            m_heldCount = total - consumed;
-            std::memmove(m_held, gathered + consumed, m_heldCount);
-            return written;
-        }
-        assert(consumed >= m_heldCount);
-        in += consumed - m_heldCount;
-        size -= consumed - m_heldCount;
-        m_heldCount = 0;
-    }
-    const std::size_t consumed = consume(in, size, false, out, written);
-    m_heldCount = size - consumed;
-    assert(m_heldCount <= sizeof m_held);
-    std::memcpy(m_held, in + consumed, m_heldCount);
+    detail::consumeAfterHeld(m_held, m_heldCount,
+                             reinterpret_cast<const unsigned char *>(chunk.data()), chunk.size(),
+                             [&](const unsigned char *bytes, std::size_t count) {
+                                 return consume(bytes, count, false, out, written);
+                             });
     return written;
 }
 

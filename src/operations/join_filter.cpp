@@ -5,6 +5,7 @@
 
 #include "option_filters.h"
 
+#include "held_bytes.h"
 #include "unicode_letters.h"
 
 #include <algorithm>
@@ -104,6 +105,20 @@ bool plainLineEnd(const unsigned char *lf, const unsigned char *lineStart,
         || (lf > lineStart && lf[-1] != '-' && lf[-1] != kSoftHyphenSecond);
 }
 
+// Joins the line end at p if plainLineEnd() says it is plain, moving past it; returns whether
+// it did.
+template<bool kSpace, bool kDehyphenate>
+bool joinPlainLineEnd(const unsigned char *&p, const unsigned char *end, unsigned char *&out,
+                      const unsigned char *&lineStart)
+{
+    if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+        return false;
+    if constexpr (kSpace)
+        *out++ = ' ';
+    lineStart = ++p;
+    return true;
+}
+
 // Copies lines from p to `out` up to the first byte that can start a line break and needs a
 // closer look (see plainLineEnd(); CR and E2 always do), or up to `end`, and returns where it
 // stopped. The plain line ends on the way are joined here, which is what makes the filter fast:
@@ -133,11 +148,8 @@ const unsigned char *copyLines(const unsigned char * /*begin*/, const unsigned c
         const int skip = std::countr_zero(mask);
         out += skip;
         p += skip;
-        if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+        if (!joinPlainLineEnd<kSpace, kDehyphenate>(p, end, out, lineStart))
             return p;
-        if constexpr (kSpace)
-            *out++ = ' ';
-        lineStart = ++p;
     }
 #else
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -157,20 +169,14 @@ const unsigned char *copyLines(const unsigned char * /*begin*/, const unsigned c
             / 8;
         out += skip;
         p += skip;
-        if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+        if (!joinPlainLineEnd<kSpace, kDehyphenate>(p, end, out, lineStart))
             return p;
-        if constexpr (kSpace)
-            *out++ = ' ';
-        lineStart = ++p;
     }
 #endif
     while (p < end) {
         if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
-            if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+            if (!joinPlainLineEnd<kSpace, kDehyphenate>(p, end, out, lineStart))
                 return p;
-            if constexpr (kSpace)
-                *out++ = ' ';
-            lineStart = ++p;
             continue;
         }
         *out++ = *p++;
@@ -197,11 +203,8 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
     // p[64].
     if (p == begin && p < end) {
         if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
-            if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+            if (!joinPlainLineEnd<kSpace, kDehyphenate>(p, end, out, lineStart))
                 return p;
-            if constexpr (kSpace)
-                *out++ = ' ';
-            lineStart = ++p;
         } else {
             *out++ = *p++;
         }
@@ -237,11 +240,8 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
             const int skip = std::countr_zero(candidates);
             out += skip;
             p += skip;
-            if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+            if (!joinPlainLineEnd<kSpace, kDehyphenate>(p, end, out, lineStart))
                 return p;
-            if constexpr (kSpace)
-                *out++ = ' ';
-            lineStart = ++p;
             continue;
         }
         lineStart = p + (32 - std::countl_zero(candidates));
@@ -264,27 +264,6 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
             out += p + 32 - from;
         }
         p += 32;
-    }
-    while (end - p >= 32) {
-        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
-        const __m256i found = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(block, lf), _mm256_cmpeq_epi8(block, cr)),
-            _mm256_cmpeq_epi8(block, lead));
-        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(found));
-        if (mask == 0) {
-            p += 32;
-            out += 32;
-            continue;
-        }
-        const int skip = std::countr_zero(mask);
-        out += skip;
-        p += skip;
-        if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
-            return p;
-        if constexpr (kSpace)
-            *out++ = ' ';
-        lineStart = ++p;
     }
     return copyLines<kSpace, kDehyphenate>(begin, p, end, out, lineStart);
 }
@@ -543,37 +522,14 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
 
 std::size_t JoinFilter::feed(std::string_view chunk, char *outChars)
 {
-    const auto *in = reinterpret_cast<const unsigned char *>(chunk.data());
-    auto *out = reinterpret_cast<unsigned char *>(outChars);
-    std::size_t size = chunk.size();
-    if (size == 0)
-        return 0; // and the held bytes stay held
-    if (m_heldCount > 0) {
-        // The held bytes and the chunk's first few, which decide them, go first; the chunk
-        // then goes on from where that left off.
-        constexpr std::size_t kAhead = 2 * sizeof m_held;
-        unsigned char gathered[sizeof m_held + kAhead];
-        const std::size_t ahead = std::min(size, kAhead);
-        std::memcpy(gathered, m_held, m_heldCount);
-        std::memcpy(gathered + m_heldCount, in, ahead);
-        const std::size_t total = m_heldCount + ahead;
-        const std::size_t consumed = consume(gathered, total, false, out);
-        if (ahead == size) {
-            m_heldCount = total - consumed;
-            std::memmove(m_held, gathered + consumed, m_heldCount);
-            return static_cast<std::size_t>(out - reinterpret_cast<unsigned char *>(outChars));
-        }
-        // At most sizeof m_held bytes stay undecided: none of the old held bytes among them.
-        assert(consumed >= m_heldCount);
-        in += consumed - m_heldCount;
-        size -= consumed - m_heldCount;
-        m_heldCount = 0;
-    }
-    const std::size_t consumed = consume(in, size, false, out);
-    m_heldCount = size - consumed;
-    assert(m_heldCount <= sizeof m_held);
-    std::memcpy(m_held, in + consumed, m_heldCount);
-    return static_cast<std::size_t>(out - reinterpret_cast<unsigned char *>(outChars));
+    auto *const start = reinterpret_cast<unsigned char *>(outChars);
+    unsigned char *out = start;
+    detail::consumeAfterHeld(m_held, m_heldCount,
+                             reinterpret_cast<const unsigned char *>(chunk.data()), chunk.size(),
+                             [&](const unsigned char *bytes, std::size_t count) {
+                                 return consume(bytes, count, false, out);
+                             });
+    return static_cast<std::size_t>(out - start);
 }
 
 std::size_t JoinFilter::finish(char *outChars)
