@@ -93,25 +93,37 @@ constexpr std::uint64_t zeroBytes(std::uint64_t x)
 #endif
 
 // Whether an LF at `lf`, in a line that began at lineStart, can be joined without a closer
-// look: the line does not end in '-' or a soft hyphen, and the next line begins with a byte
-// that makes it a line of text (not blank, not empty, not starting another line break).
-template<bool kDehyphenate>
+// look: a byte follows it in this chunk; with kDehyphenate the line does not end in '-' or a
+// soft hyphen; with kParagraphs the next line is seen in this chunk to hold text (after any
+// spaces and tabs), so that it is neither blank nor the start of another line break.
+template<bool kParagraphs, bool kDehyphenate>
 bool plainLineEnd(const unsigned char *lf, const unsigned char *lineStart,
                   const unsigned char *end)
 {
-    if (*lf != kLf || end - lf < 2 || lf[1] <= ' ' || lf[1] == kSeparatorLead)
+    // Where nothing follows in this chunk, the text may end: the next line may be none.
+    if (*lf != kLf || end - lf < 2)
         return false;
-    return !kDehyphenate
-        || (lf > lineStart && lf[-1] != '-' && lf[-1] != kSoftHyphenSecond);
+    if constexpr (kDehyphenate) {
+        if (lf == lineStart || lf[-1] == '-' || lf[-1] == kSoftHyphenSecond)
+            return false;
+    }
+    if constexpr (kParagraphs) {
+        const unsigned char *next = lf + 1;
+        while (next < end && isBlank(*next))
+            ++next;
+        if (next == end || *next <= ' ' || *next == kSeparatorLead)
+            return false;
+    }
+    return true;
 }
 
 // Joins the line end at p if plainLineEnd() says it is plain, moving past it; returns whether
 // it did.
-template<bool kSpace, bool kDehyphenate>
+template<bool kSpace, bool kParagraphs, bool kDehyphenate>
 bool joinPlainLineEnd(const unsigned char *&p, const unsigned char *end, unsigned char *&out,
                       const unsigned char *&lineStart)
 {
-    if (!plainLineEnd<kDehyphenate>(p, lineStart, end))
+    if (!plainLineEnd<kParagraphs, kDehyphenate>(p, lineStart, end))
         return false;
     if constexpr (kSpace)
         *out++ = ' ';
@@ -124,7 +136,7 @@ bool joinPlainLineEnd(const unsigned char *&p, const unsigned char *end, unsigne
 // stopped. The plain line ends on the way are joined here, which is what makes the filter fast:
 // `lineStart` follows them. `out` is moved past what was written; a whole block further may be
 // written too. `begin` is the chunk's start.
-template<bool kSpace, bool kDehyphenate>
+template<bool kSpace, bool kParagraphs, bool kDehyphenate>
 const unsigned char *copyLines(const unsigned char * /*begin*/, const unsigned char *p,
                                const unsigned char *end, unsigned char *&out,
                                const unsigned char *&lineStart)
@@ -148,7 +160,7 @@ const unsigned char *copyLines(const unsigned char * /*begin*/, const unsigned c
         const int skip = std::countr_zero(mask);
         out += skip;
         p += skip;
-        if (!joinPlainLineEnd<kSpace, kDehyphenate>(p, end, out, lineStart))
+        if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
             return p;
     }
 #else
@@ -169,13 +181,13 @@ const unsigned char *copyLines(const unsigned char * /*begin*/, const unsigned c
             / 8;
         out += skip;
         p += skip;
-        if (!joinPlainLineEnd<kSpace, kDehyphenate>(p, end, out, lineStart))
+        if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
             return p;
     }
 #endif
     while (p < end) {
         if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
-            if (!joinPlainLineEnd<kSpace, kDehyphenate>(p, end, out, lineStart))
+            if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
                 return p;
             continue;
         }
@@ -187,7 +199,7 @@ const unsigned char *copyLines(const unsigned char * /*begin*/, const unsigned c
 #ifdef CISTIC_JOIN_AVX2
 // copyLines() with 32 bytes at a time, for processors that have AVX2; the rest of the chunk goes
 // to copyLines().
-template<bool kSpace, bool kDehyphenate>
+template<bool kSpace, bool kParagraphs, bool kDehyphenate>
 __attribute__((target("avx2"))) const unsigned char *
 copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned char *end,
               unsigned char *&out, const unsigned char *&lineStart)
@@ -203,7 +215,7 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
     // p[64].
     if (p == begin && p < end) {
         if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
-            if (!joinPlainLineEnd<kSpace, kDehyphenate>(p, end, out, lineStart))
+            if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
                 return p;
         } else {
             *out++ = *p++;
@@ -222,9 +234,13 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
             out += 32;
             continue;
         }
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
-        __m256i unplain = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(next, space), space),
-                                          _mm256_cmpeq_epi8(next, lead));
+        __m256i unplain = _mm256_setzero_si256();
+        if constexpr (kParagraphs) {
+            // A space or tab after the LF is looked at one line end at a time.
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+            unplain = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(next, space), space),
+                                      _mm256_cmpeq_epi8(next, lead));
+        }
         if constexpr (kDehyphenate) {
             const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
             const __m256i hyphen = _mm256_set1_epi8('-');
@@ -240,7 +256,7 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
             const int skip = std::countr_zero(candidates);
             out += skip;
             p += skip;
-            if (!joinPlainLineEnd<kSpace, kDehyphenate>(p, end, out, lineStart))
+            if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
                 return p;
             continue;
         }
@@ -265,7 +281,7 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
         }
         p += 32;
     }
-    return copyLines<kSpace, kDehyphenate>(begin, p, end, out, lineStart);
+    return copyLines<kSpace, kParagraphs, kDehyphenate>(begin, p, end, out, lineStart);
 }
 #endif
 
@@ -302,19 +318,27 @@ bool endsInLetterAndHyphen(const unsigned char *bytes, std::size_t size)
 JoinFilter::JoinFilter(JoinOptions options)
     : m_options(options)
 {
-    const auto pick = [&](auto space, auto dehyphenate) {
+    const auto pick = [](auto space, auto paragraphs, auto dehyphenate) {
         constexpr bool kSpace = decltype(space)::value;
+        constexpr bool kParagraphs = decltype(paragraphs)::value;
         constexpr bool kDehyphenate = decltype(dehyphenate)::value;
 #ifdef CISTIC_JOIN_AVX2
         if (__builtin_cpu_supports("avx2"))
-            return &copyLinesAvx2<kSpace, kDehyphenate>;
+            return &copyLinesAvx2<kSpace, kParagraphs, kDehyphenate>;
 #endif
-        return &copyLines<kSpace, kDehyphenate>;
+        return &copyLines<kSpace, kParagraphs, kDehyphenate>;
     };
-    using Yes = std::true_type;
-    using No = std::false_type;
-    m_copyLines = options.space ? (options.dehyphenate ? pick(Yes(), Yes()) : pick(Yes(), No()))
-                                : (options.dehyphenate ? pick(No(), Yes()) : pick(No(), No()));
+    // Each option a compile-time constant in the loop.
+    const auto withDehyphenate = [&](auto space, auto paragraphs) {
+        return options.dehyphenate ? pick(space, paragraphs, std::true_type())
+                                   : pick(space, paragraphs, std::false_type());
+    };
+    const auto withParagraphs = [&](auto space) {
+        return options.paragraphs ? withDehyphenate(space, std::true_type())
+                                  : withDehyphenate(space, std::false_type());
+    };
+    m_copyLines = options.space ? withParagraphs(std::true_type())
+                                : withParagraphs(std::false_type());
 }
 
 std::size_t JoinFilter::maxOutput(std::size_t chunkSize) const
