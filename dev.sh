@@ -90,9 +90,12 @@ test)
 fuzz)
     install_missing_packages "${build_packages[@]}" "${test_packages[@]}"
     configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCISTIC_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF
-    cmake --build build-fuzz --target fuzz_operations
-    mkdir -p fuzz-corpus
-    build-fuzz/tests/fuzz/fuzz_operations -max_total_time="${1:-60}" -max_len=4096 fuzz-corpus
+    cmake --build build-fuzz --target fuzz_operations fuzz_text_options
+    for fuzzer in fuzz_operations fuzz_text_options; do # each its own corpus, the time each
+        mkdir -p "fuzz-corpus/$fuzzer"
+        "build-fuzz/tests/fuzz/$fuzzer" -max_total_time="${1:-60}" -max_len=4096 \
+            "fuzz-corpus/$fuzzer"
+    done
     ;;
 bench)
     install_missing_packages "${build_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}"

@@ -23,3 +23,9 @@ s390x-linux-gnu-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -static \
     -Isrc/operations -Itests "$@" tests/plain_operations_test.cpp \
     -o "$work/plain_operations_test"
 qemu-s390x "$work/plain_operations_test"
+
+# The options' filters: their copy loop reads eight bytes at a time there, the other way round.
+s390x-linux-gnu-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -static \
+    -Isrc/operations -Itests "$@" tests/option_filters_test.cpp \
+    -o "$work/option_filters_test"
+qemu-s390x "$work/option_filters_test"
