@@ -6,14 +6,18 @@
 # - both programs run from the unpacked zip, the window with the Windows platform plugin under
 #   Xvfb, with every DLL it loads taken from the zip, and Qt's Czech texts loaded (a screenshot
 #   with the context menu open is left in BUILD/windows-window.png);
-# - the installer installs for the user alone, with a Start-menu entry, and uninstalls.
+# - the installer installs for the user alone, with a Start-menu entry, and uninstalls;
+# - nothing of it reaches the menus of whoever runs the test ($HOME).
 set -eu
 build=$(cd "$1" && pwd)
 wine=$2
 wineserver=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+# No Mono or Gecko installers; no winemenubuilder, which copies the installer's Start-menu
+# entry into $HOME's menus, pointing at a prefix that is gone after the test.
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 unset WINEPATH
 cleanup() {
     "$wineserver" -k 2> /dev/null || true
@@ -21,6 +25,15 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+
+# Where winemenubuilder writes: menu entries, their folders and icons, file types, menus.
+touch "$work/started"
+check_no_traces() {
+    traces=$(cd "$HOME" && find .local/share/applications .local/share/desktop-directories \
+        .local/share/icons .local/share/mime .config/menus -newer "$work/started" \
+        2> /dev/null || true)
+    [ -z "$traces" ] || fail "Wine wrote into $HOME: $traces"
+}
 
 if ! (cd "$build" && cpack -G "ZIP;NSIS" > "$work/cpack.log" 2>&1); then
     cat "$work/cpack.log"
@@ -91,8 +104,11 @@ shortcut="$drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Prog
 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic' |
     grep -q UninstallString || fail "not listed among the installed programs"
 check_cli "$installed"
+check_no_traces
 "$wine" "$installed/Uninstall.exe" /S
 "$wineserver" -w # the uninstaller finishes in a copy of itself
 [ ! -e "$installed" ] || fail "left behind: $(ls -R "$installed")"
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is left behind"
 echo "installer: installs for the user, Start-menu entry, uninstalls: ok"
+check_no_traces
+echo "no menu entries, icons or file types written into $HOME: ok"
