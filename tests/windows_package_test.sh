@@ -61,6 +61,30 @@ check_cli() { # check_cli FOLDER: the tool works from FOLDER, on a file with a C
 # The zip.
 unzip -q "$zip" -d "$drive_c"
 app=$drive_c/$(basename "$zip" .zip)
+
+# Every licence text in full, and a guide that names every DLL and says where Qt's source is.
+licences=$app/licences
+for text in "LGPL-3.txt:GNU LESSER GENERAL PUBLIC LICENSE" "GPL-3.txt:GNU GENERAL PUBLIC LICENSE" \
+    "GCC-runtime-library-exception.txt:GCC RUNTIME LIBRARY EXCEPTION" \
+    "mingw-w64-runtime.txt:winpthreads" "Qt-third-party.txt:The FreeType Project LICENSE" \
+    "Qt-third-party.txt:HarfBuzz" "Qt.txt:qtbase-everywhere-src" "qt-translations.txt:Qt Company GPL Exception" \
+    "../LICENSE.txt:MIT License"; do
+    grep -q "${text#*:}" "$licences/${text%%:*}" 2> /dev/null ||
+        fail "no '${text#*:}' in licences/${text%%:*}"
+done
+(cd "$app" && find . -name '*.dll' -o -name '*.qm') | while read -r file; do
+    name=$(printf '%s' "${file#./}" | sed 's|/|\\|g')
+    grep -qF "$name" "$licences/README.txt" || fail "licences/README.txt does not name $name"
+done
+cmp -s "$licences/qt-6.4.2-directwrite.diff" "$here/../windows/qt-6.4.2-directwrite.diff" ||
+    fail "the zip's Qt source change is not the one windows/build-qt.sh applies"
+grep -q 'apt-get source qt6-base=6.4.2+dfsg-10' "$licences/README.txt" &&
+    grep -q 'windows/build-qt.sh' "$licences/README.txt" ||
+    fail "licences/README.txt does not say how to get and build Qt's source"
+grep -q 'MUI_PAGE_LICENSE ".*LICENSE' "$build/_CPack_Packages/win64/NSIS/project.nsi" ||
+    fail "the installer shows no licence page"
+echo "zip: licences and Qt's source: ok"
+
 check_cli "$app"
 echo "zip: cistic-cli: ok"
 
