@@ -85,6 +85,33 @@ grep -q 'MUI_PAGE_LICENSE ".*LICENSE' "$build/_CPack_Packages/win64/NSIS/project
     fail "the installer shows no licence page"
 echo "zip: licences and Qt's source: ok"
 
+# The version resources, as Explorer's Properties › Details shows them, and the icon's sizes.
+version=${zip##*/cistic-}
+version=${version%-win64.zip}
+version_of() { # version_of FILE: the strings of FILE's version resource as NAME=VALUE, UTF-8
+    x86_64-w64-mingw32-windres -i "$1" -O rc |
+        sed -n 's/^ *VALUE "\([A-Za-z]*\)", L\{0,1\}"\(.*\)"$/\1=\2/p' |
+        perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr(hex $1)/ge; s/\\([0-7]{3})/chr(oct $1)/ge'
+}
+check_version() { # check_version FILE DESCRIPTION
+    info=$(version_of "$1")
+    for line in "ProductName=Čistič textu" "FileDescription=$2" "FileVersion=$version" \
+        "ProductVersion=$version" "OriginalFilename=$(basename "$1")" \
+        "CompanyName=Čistič textu contributors"; do
+        printf '%s\n' "$info" | grep -qxF "$line" || fail "$(basename "$1"): no $line in: $info"
+    done
+    printf '%s\n' "$info" | grep -q '^LegalCopyright=Copyright © 20[0-9][0-9]' ||
+        fail "$(basename "$1"): no copyright in: $info"
+}
+check_version "$app/cistic.exe" "Čistič textu"
+check_version "$app/cistic-cli.exe" "Čistič textu pro příkazový řádek"
+check_version "$installer" "Instalátor programu Čistič textu"
+sizes=$(identify -format '%w ' "$build/resources/icon.ico")
+[ "$sizes" = "256 64 48 32 24 16 " ] || fail "the icon has the sizes $sizes"
+icons=$(x86_64-w64-mingw32-windres -i "$app/cistic.exe" -O rc | grep -c 'RT_ICON \*/$')
+[ "$icons" -eq 6 ] || fail "cistic.exe holds $icons icon images, not 6"
+echo "version resources ($version) and the icon in 6 sizes: ok"
+
 check_cli "$app"
 echo "zip: cistic-cli: ok"
 
