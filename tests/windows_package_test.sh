@@ -155,11 +155,43 @@ shortcut="$drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Prog
 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic' |
     grep -q UninstallString || fail "not listed among the installed programs"
 check_cli "$installed"
+entry=$("$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic')
+printf '%s\n' "$entry" | grep -q 'Publisher .*textu contributors' || fail "no publisher: $entry"
+printf '%s\n' "$entry" | grep -Eq 'EstimatedSize +REG_DWORD +0x[0-9a-f]{4,}' ||
+    fail "no size (at least 4 MB, in KB): $entry"
 check_no_traces
 "$wine" "$installed/Uninstall.exe" /S
 "$wineserver" -w # the uninstaller finishes in a copy of itself
 [ ! -e "$installed" ] || fail "left behind: $(ls -R "$installed")"
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is left behind"
-echo "installer: installs for the user, Start-menu entry, uninstalls: ok"
+echo "installer: installs for the user, Start-menu entry, publisher and size, uninstalls: ok"
+
+# While the program runs, neither a new installation nor the uninstaller may touch its files:
+# both refuse, with status 2 when silent. Installed where the uninstaller can be told its
+# folder (_?= must stand unquoted, so no space), to run in place and give its status.
+"$wine" "$installer" /S '/D=C:\čistič' || fail "the installer failed: $?"
+folder=$drive_c/čistič
+mkfifo "$work/input"
+"$wine" "$folder/cistic-cli.exe" strip < "$work/input" > /dev/null &
+exec 3> "$work/input"
+for _ in $(seq 60); do
+    pgrep -f 'čistič.cistic-cli.exe' > /dev/null && break
+    sleep 0.5
+done
+sleep 2 # from the process to its loaded image
+if "$wine" "$installer" /S '/D=C:\čistič'; then status=0; else status=$?; fi
+[ "$status" -eq 2 ] || fail "a new installation while the program ran ended with status $status"
+if "$wine" "$folder/Uninstall.exe" /S '_?=C:\čistič'; then status=0; else status=$?; fi
+[ "$status" -eq 2 ] || fail "uninstalling while the program ran ended with status $status"
+[ -f "$folder/Qt6Core.dll" ] && [ -f "$folder/Uninstall.exe" ] ||
+    fail "files went while the program ran: $(ls "$folder")"
+"$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic' > /dev/null ||
+    fail "the entry in the installed programs went while the program ran"
+exec 3>&- # the tool reads its end and finishes
+wait
+"$wine" "$folder/Uninstall.exe" /S
+"$wineserver" -w
+[ ! -e "$folder" ] || fail "left behind: $(ls -R "$folder")"
+echo "installer and uninstaller refuse while the program runs (status 2), then uninstall: ok"
 check_no_traces
 echo "no menu entries, icons or file types written into $HOME: ok"
