@@ -17,9 +17,10 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 # running: the Czech translations of Qt's own texts, a font for the window
 run_packages=(qt6-translations-l10n fonts-dejavu-core)
 # testing, fuzzing and packaging; a Czech locale and its system messages for cistic-cli's
-# errors; man for the manual pages; the s390x cross compiler and qemu-user for a big-endian run
-test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils locales libc-l10n
-    man-db g++-s390x-linux-gnu qemu-user)
+# errors; man for the manual pages; appstreamcli for the software centres' metadata; the s390x
+# cross compiler and qemu-user for a big-endian run
+test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream locales
+    libc-l10n man-db g++-s390x-linux-gnu qemu-user)
 # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
 bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
 # screenshots of the window without a display
