@@ -27,7 +27,7 @@ endif()
 set(licences ${CMAKE_CURRENT_BINARY_DIR}/licences)
 function(cistic_debian_file variable path)
     if(NOT EXISTS ${path})
-        message(FATAL_ERROR "${path} is missing: the Windows packages need Debian's licence texts")
+        message(FATAL_ERROR "${path} is missing: the Windows packages need Debian's texts")
     endif()
     set(${variable} ${path} PARENT_SCOPE)
 endfunction()
@@ -64,7 +64,8 @@ if(MINGW)
     debian_source_version(CISTIC_MINGW_VERSION mingw-w64-common)
     # The exception on its own: in GCC's copyright file it sits among many other licences.
     file(READ ${gcc_copyright} text)
-    string(REGEX MATCH "GCC RUNTIME LIBRARY EXCEPTION\n.*copyleft[ \n]requirements of the license of GCC\.\n"
+    string(REGEX MATCH
+           "GCC RUNTIME LIBRARY EXCEPTION\n.*copyleft[ \n]requirements of the license of GCC\.\n"
            exception "${text}")
     if(NOT exception)
         message(FATAL_ERROR "no GCC Runtime Library Exception in ${gcc_copyright}")
@@ -96,7 +97,8 @@ list(APPEND CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 set(CPACK_NSIS_PACKAGE_NAME "Čistič textu")
 set(CPACK_NSIS_DISPLAY_NAME "Čistič textu")
 # For the installer's version resource (the programs' comes from resources/version.rc.in).
-set(CPACK_CISTIC_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+set(CPACK_CISTIC_VERSION_QUAD
+    ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
 set(CPACK_CISTIC_PUBLISHER ${CISTIC_PUBLISHER})
 set(CPACK_CISTIC_COPYRIGHT ${CISTIC_COPYRIGHT})
 set(CPACK_NSIS_MUI_ICON ${PROJECT_BINARY_DIR}/resources/icon.ico)

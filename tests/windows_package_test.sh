@@ -115,6 +115,31 @@ echo "version resources ($version) and the icon in 6 sizes: ok"
 check_cli "$app"
 echo "zip: cistic-cli: ok"
 
+# cistic-cli.exe as Windows users meet it, with its output redirected by this Unix shell (Wine
+# gives such a handle no volume): appending to its own input is refused, not grown without
+# end, and another file is written; wildcards are expanded; system errors are in the user's
+# language, not in the C runtime's English.
+cd "$app"
+printf 'kůň\n' > 'kůň.txt'
+if timeout 60 "$wine" cistic-cli.exe strip 'kůň.txt' >> 'kůň.txt' 2> "$work/err"; then
+    fail "the tool read its own output"
+fi
+grep -q 'kůň.txt: vstupní soubor je zároveň výstupní' "$work/err" || fail "$(cat "$work/err")"
+[ "$(cat 'kůň.txt')" = "kůň" ] || fail "its own input grew: $(head -c 100 'kůň.txt')"
+timeout 60 "$wine" cistic-cli.exe strip 'kůň.txt' > 'žluť.txt' || fail "no output to another file"
+got=$(timeout 60 "$wine" cistic-cli.exe strip '*ň.txt' '??uť.txt' 'nic*.txt' 2> "$work/err" |
+    tr '\n' ' ') || true
+[ "$got" = "kun kun " ] || fail "the wildcards gave: $got"
+grep -q 'nic\*.txt: ' "$work/err" || fail "a pattern that matched nothing: $(cat "$work/err")"
+# (An ASCII name: Wine takes the arguments' encoding from a locale this machine may lack.)
+english=$(LC_ALL=C.UTF-8 "$wine" cistic-cli.exe strip chybi.txt 2>&1 > /dev/null || true)
+czech=$(LC_ALL=cs_CZ.UTF-8 "$wine" cistic-cli.exe strip chybi.txt 2>&1 > /dev/null || true)
+[ "$czech" != "$english" ] && ! printf '%s' "$english$czech" | grep -q 'No such file' ||
+    fail "the system's error texts are not used: '$english', '$czech'"
+rm 'kůň.txt' 'žluť.txt'
+cd - > /dev/null
+echo "zip: cistic-cli: Unix redirection into its input refused, wildcards, errors as '$czech': ok"
+
 # Wine loads the DLLs (+loaddll says from where) and the wineserver opens the files for the
 # program (strace sees which; --seccomp-bpf keeps it from slowing Wine down). So the server
 # must be one that this run starts.

@@ -99,7 +99,7 @@ int printText(std::string_view text)
     if (error == 0)
         return 0;
     if (error != EPIPE)
-        printError(std::string("zápis selhal: ") + std::strerror(error));
+        printError("zápis selhal: " + cistic::cli::systemErrorText(error));
     return 1;
 }
 
