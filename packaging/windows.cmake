@@ -31,8 +31,8 @@ function(cistic_debian_file variable path)
     endif()
     set(${variable} ${path} PARENT_SCOPE)
 endfunction()
-# debian_source_version(VARIABLE PACKAGE): the version of the source package PACKAGE was built from.
-function(debian_source_version variable package)
+# cistic_debian_source_version(VARIABLE PACKAGE): the version of the source PACKAGE was built from.
+function(cistic_debian_source_version variable package)
     execute_process(COMMAND dpkg-query -W [=[-f=${source:Version}]=] ${package}
                     OUTPUT_VARIABLE version RESULT_VARIABLE failed)
     if(failed OR NOT version)
@@ -44,7 +44,7 @@ cistic_debian_file(lgpl3 /usr/share/common-licenses/LGPL-3)
 cistic_debian_file(gpl3 /usr/share/common-licenses/GPL-3)
 cistic_debian_file(qt_copyright /usr/share/doc/libqt6core6/copyright)
 cistic_debian_file(qt_translations_copyright /usr/share/doc/qt6-translations-l10n/copyright)
-debian_source_version(CISTIC_QT_TRANSLATIONS_VERSION qt6-translations-l10n)
+cistic_debian_source_version(CISTIC_QT_TRANSLATIONS_VERSION qt6-translations-l10n)
 # The Qt for Windows that windows/build-qt.sh builds; the host's Qt is the same version.
 set(CISTIC_QT_DEBIAN_VERSION 6.4.2+dfsg-10)
 string(REPLACE "+" "%2B" CISTIC_QT_DEBIAN_VERSION_URL ${CISTIC_QT_DEBIAN_VERSION})
@@ -60,8 +60,8 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/windows/licences/Qt-third-party.txt
 if(MINGW)
     cistic_debian_file(gcc_copyright /usr/share/doc/gcc-mingw-w64-base/copyright)
     cistic_debian_file(mingw_copyright /usr/share/doc/mingw-w64-common/copyright)
-    debian_source_version(CISTIC_GCC_MINGW_VERSION gcc-mingw-w64-base)
-    debian_source_version(CISTIC_MINGW_VERSION mingw-w64-common)
+    cistic_debian_source_version(CISTIC_GCC_MINGW_VERSION gcc-mingw-w64-base)
+    cistic_debian_source_version(CISTIC_MINGW_VERSION mingw-w64-common)
     # The exception on its own: in GCC's copyright file it sits among many other licences.
     file(READ ${gcc_copyright} text)
     string(REGEX MATCH
