@@ -20,19 +20,22 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 run_packages=(qt6-translations-l10n fonts-dejavu-core)
 # testing, fuzzing and packaging; a Czech locale and its system messages for cistic-cli's
 # errors; man for the manual pages; bash-completion, fish and zsh to try cistic-cli's
-# completions; the s390x cross compiler and qemu-user for a big-endian run
-test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils locales libc-l10n
-    man-db bash-completion fish zsh g++-s390x-linux-gnu qemu-user)
+# completions; appstreamcli for the software centres' metadata; the s390x cross compiler and
+# qemu-user for a big-endian run
+test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream locales
+    libc-l10n man-db bash-completion fish zsh g++-s390x-linux-gnu qemu-user)
 # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
 bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
 # screenshots of the window without a display
 screenshot_packages=(xvfb imagemagick)
 
 # The Windows build only: the cross compiler, Wine to test under, Xvfb, xdotool, ImageMagick and
-# strace for the window's test, makensis and zip for the packages.
+# strace for the window's test, makensis and zip for the packages (ImageMagick also makes the
+# icon; Qt's Czech texts bring the copyright file the packages ship), apt-get source's
+# unpacking and patch for windows/build-qt.sh.
 windows_packages=(
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis zip unzip
-    xvfb xdotool imagemagick strace
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis zip unzip dpkg-dev patch
+    xvfb xdotool imagemagick strace qt6-translations-l10n
 )
 
 log() { printf '==> %s\n' "$*" >&2; }

@@ -74,6 +74,18 @@ echo "fish completion, zsh completion's syntax: ok"
 desktop-file-validate "$work/root/usr/share/applications/cistic.desktop"
 echo "package unpacked into a throwaway root: ok"
 
+# AppStream: software centres list the window program by its metainfo, which must be valid
+# together with the desktop entry it launches; its newest release must be this version.
+metainfo=$work/root/usr/share/metainfo/example.cistic.cistic.metainfo.xml
+[ -f "$metainfo" ] || { echo "missing: /usr/share/metainfo/$(basename "$metainfo")"; exit 1; }
+appstreamcli validate-tree --no-net "$work/root" > "$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log"; exit 1; }
+released=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
+version=$("$work/root/usr/bin/cistic-cli" --version | sed -n '1s/.* //p')
+[ "$released" = "$version" ] ||
+    { echo "the metainfo's newest release is $released, the program is $version"; exit 1; }
+echo "AppStream metainfo valid, with the desktop entry, release $released: ok"
+
 DESTDIR="$work/installed" cmake --install "$build" --prefix /usr > /dev/null
 check "$work/installed"
 # man_shows PROGRAM TEXT ENV...: `man PROGRAM` under ENV shows TEXT.

@@ -15,6 +15,8 @@
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
+
+#include <algorithm>
 #endif
 
 namespace {
@@ -109,6 +111,13 @@ private slots:
 #ifdef Q_OS_WIN
     void failedWriteReportedOnWindows();
     void closedPipeQuietOnWindows();
+#endif
+#ifdef Q_OS_WIN
+    // Windows manners: the tool expands wildcards itself and reports errors in the system's
+    // own words.
+    void wildcardsExpandedOnWindows_data();
+    void wildcardsExpandedOnWindows();
+    void systemErrorTextsFromWindows();
 #endif
 
 private:
@@ -715,6 +724,71 @@ void TestCli::closedPipeQuietOnWindows()
     CloseHandle(writer);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
+}
+#endif
+
+#ifdef Q_OS_WIN
+namespace {
+// What the system says for `code` in the user's language, as the tool should print it.
+QByteArray windowsErrorText(DWORD code)
+{
+    wchar_t text[512];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, text, 512, nullptr);
+    QString message = QString::fromWCharArray(text, int(length)).trimmed();
+    if (message.endsWith(u'.'))
+        message.chop(1);
+    return message.toUtf8();
+}
+} // namespace
+
+void TestCli::wildcardsExpandedOnWindows_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("star") << "*.txt" << QByteArrayList{"caj", "kun", "zluty"} << 0;
+    QTest::newRow("Czech letters in the pattern") << "ž*" << QByteArrayList{"zluty"} << 0;
+    QTest::newRow("question marks") << "k??.txt" << QByteArrayList{"kun"} << 0;
+    QTest::newRow("no match stays as typed") << "nic*.txt" << QByteArrayList{} << 1;
+}
+
+// cmd.exe and PowerShell hand `*.txt` over unexpanded. Names with Czech letters must come
+// out whole; a pattern that matches nothing is a missing file, named as typed.
+void TestCli::wildcardsExpandedOnWindows()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QByteArrayList, lines);
+    QFETCH(int, exitCode);
+
+    QDir dir(m_dir.path());
+    QVERIFY(dir.mkpath(QStringLiteral("wild")));
+    writeFile(QStringLiteral("wild/čaj.txt"), "čaj\n");
+    writeFile(QStringLiteral("wild/kůň.txt"), "kůň\n");
+    writeFile(QStringLiteral("wild/žlutý.txt"), "žlutý\n");
+    writeFile(QStringLiteral("wild/čaj.md"), "md\n");
+    const QString argument = QDir::toNativeSeparators(m_dir.filePath("wild/" + pattern));
+    const Run run = runCli({QStringLiteral("strip"), argument});
+    QCOMPARE(run.exitCode, exitCode);
+    QByteArrayList got = run.out.split('\n');
+    got.removeLast();
+    std::sort(got.begin(), got.end()); // in the file system's order
+    QCOMPARE(got, lines);
+    if (exitCode != 0) {
+        const QByteArray missing = ": " + windowsErrorText(ERROR_FILE_NOT_FOUND);
+        QVERIFY2(run.err.contains(argument.toUtf8() + missing), run.err);
+    }
+}
+
+// Windows' C runtime has only English texts for errno; the system has the user's language.
+void TestCli::systemErrorTextsFromWindows()
+{
+    const QString missing = m_dir.filePath(QStringLiteral("chybí.txt"));
+    const Run run = runCli({QStringLiteral("strip"), missing});
+    QCOMPARE(run.exitCode, 1);
+    const QByteArray expected = missing.toUtf8() + ": " + windowsErrorText(ERROR_FILE_NOT_FOUND);
+    QVERIFY2(run.err == "cistic-cli: " + expected + "\n", run.err);
 }
 #endif
 

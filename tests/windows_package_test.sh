@@ -6,14 +6,18 @@
 # - both programs run from the unpacked zip, the window with the Windows platform plugin under
 #   Xvfb, with every DLL it loads taken from the zip, and Qt's Czech texts loaded (a screenshot
 #   with the context menu open is left in BUILD/windows-window.png);
-# - the installer installs for the user alone, with a Start-menu entry, and uninstalls.
+# - the installer installs for the user alone, with a Start-menu entry, and uninstalls;
+# - nothing of it reaches the menus of whoever runs the test ($HOME).
 set -eu
 build=$(cd "$1" && pwd)
 wine=$2
 wineserver=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+# No Mono or Gecko installers; no winemenubuilder, which copies the installer's Start-menu
+# entry into $HOME's menus, pointing at a prefix that is gone after the test.
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 unset WINEPATH
 cleanup() {
     "$wineserver" -k 2> /dev/null || true
@@ -21,6 +25,15 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+
+# Where winemenubuilder writes: menu entries, their folders and icons, file types, menus.
+touch "$work/started"
+check_no_traces() {
+    traces=$(cd "$HOME" && find .local/share/applications .local/share/desktop-directories \
+        .local/share/icons .local/share/mime .config/menus -newer "$work/started" \
+        2> /dev/null || true)
+    [ -z "$traces" ] || fail "Wine wrote into $HOME: $traces"
+}
 
 if ! (cd "$build" && cpack -G "ZIP;NSIS" > "$work/cpack.log" 2>&1); then
     cat "$work/cpack.log"
@@ -48,8 +61,84 @@ check_cli() { # check_cli FOLDER: the tool works from FOLDER, on a file with a C
 # The zip.
 unzip -q "$zip" -d "$drive_c"
 app=$drive_c/$(basename "$zip" .zip)
+
+# Every licence text in full, and a guide that names every DLL and says where Qt's source is.
+licences=$app/licences
+for text in "LGPL-3.txt:GNU LESSER GENERAL PUBLIC LICENSE" "GPL-3.txt:GNU GENERAL PUBLIC LICENSE" \
+    "GCC-runtime-library-exception.txt:GCC RUNTIME LIBRARY EXCEPTION" \
+    "mingw-w64-runtime.txt:winpthreads" "Qt-third-party.txt:The FreeType Project LICENSE" \
+    "Qt-third-party.txt:HarfBuzz" "Qt.txt:qtbase-everywhere-src" "qt-translations.txt:Qt Company GPL Exception" \
+    "../LICENSE.txt:MIT License"; do
+    grep -q "${text#*:}" "$licences/${text%%:*}" 2> /dev/null ||
+        fail "no '${text#*:}' in licences/${text%%:*}"
+done
+(cd "$app" && find . -name '*.dll' -o -name '*.qm') | while read -r file; do
+    name=$(printf '%s' "${file#./}" | sed 's|/|\\|g')
+    grep -qF "$name" "$licences/README.txt" || fail "licences/README.txt does not name $name"
+done
+cmp -s "$licences/qt-6.4.2-directwrite.diff" "$here/../windows/qt-6.4.2-directwrite.diff" ||
+    fail "the zip's Qt source change is not the one windows/build-qt.sh applies"
+grep -q 'apt-get source qt6-base=6.4.2+dfsg-10' "$licences/README.txt" &&
+    grep -q 'windows/build-qt.sh' "$licences/README.txt" ||
+    fail "licences/README.txt does not say how to get and build Qt's source"
+grep -q 'MUI_PAGE_LICENSE ".*LICENSE' "$build/_CPack_Packages/win64/NSIS/project.nsi" ||
+    fail "the installer shows no licence page"
+echo "zip: licences and Qt's source: ok"
+
+# The version resources, as Explorer's Properties › Details shows them, and the icon's sizes.
+version=${zip##*/cistic-}
+version=${version%-win64.zip}
+version_of() { # version_of FILE: the strings of FILE's version resource as NAME=VALUE, UTF-8
+    x86_64-w64-mingw32-windres -i "$1" -O rc |
+        sed -n 's/^ *VALUE "\([A-Za-z]*\)", L\{0,1\}"\(.*\)"$/\1=\2/p' |
+        perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr(hex $1)/ge; s/\\([0-7]{3})/chr(oct $1)/ge'
+}
+check_version() { # check_version FILE DESCRIPTION
+    info=$(version_of "$1")
+    for line in "ProductName=Čistič textu" "FileDescription=$2" "FileVersion=$version" \
+        "ProductVersion=$version" "OriginalFilename=$(basename "$1")" \
+        "CompanyName=Čistič textu contributors"; do
+        printf '%s\n' "$info" | grep -qxF "$line" || fail "$(basename "$1"): no $line in: $info"
+    done
+    printf '%s\n' "$info" | grep -q '^LegalCopyright=Copyright © 20[0-9][0-9]' ||
+        fail "$(basename "$1"): no copyright in: $info"
+}
+check_version "$app/cistic.exe" "Čistič textu"
+check_version "$app/cistic-cli.exe" "Čistič textu pro příkazový řádek"
+check_version "$installer" "Instalátor programu Čistič textu"
+sizes=$(identify -format '%w ' "$build/resources/icon.ico")
+[ "$sizes" = "256 64 48 32 24 16 " ] || fail "the icon has the sizes $sizes"
+icons=$(x86_64-w64-mingw32-windres -i "$app/cistic.exe" -O rc | grep -c 'RT_ICON \*/$')
+[ "$icons" -eq 6 ] || fail "cistic.exe holds $icons icon images, not 6"
+echo "version resources ($version) and the icon in 6 sizes: ok"
+
 check_cli "$app"
 echo "zip: cistic-cli: ok"
+
+# cistic-cli.exe as Windows users meet it, with its output redirected by this Unix shell (Wine
+# gives such a handle no volume): appending to its own input is refused, not grown without
+# end, and another file is written; wildcards are expanded; system errors are in the user's
+# language, not in the C runtime's English.
+cd "$app"
+printf 'kůň\n' > 'kůň.txt'
+if timeout 60 "$wine" cistic-cli.exe strip 'kůň.txt' >> 'kůň.txt' 2> "$work/err"; then
+    fail "the tool read its own output"
+fi
+grep -q 'kůň.txt: vstupní soubor je zároveň výstupní' "$work/err" || fail "$(cat "$work/err")"
+[ "$(cat 'kůň.txt')" = "kůň" ] || fail "its own input grew: $(head -c 100 'kůň.txt')"
+timeout 60 "$wine" cistic-cli.exe strip 'kůň.txt' > 'žluť.txt' || fail "no output to another file"
+got=$(timeout 60 "$wine" cistic-cli.exe strip '*ň.txt' '??uť.txt' 'nic*.txt' 2> "$work/err" |
+    tr '\n' ' ') || true
+[ "$got" = "kun kun " ] || fail "the wildcards gave: $got"
+grep -q 'nic\*.txt: ' "$work/err" || fail "a pattern that matched nothing: $(cat "$work/err")"
+# (An ASCII name: Wine takes the arguments' encoding from a locale this machine may lack.)
+english=$(LC_ALL=C.UTF-8 "$wine" cistic-cli.exe strip chybi.txt 2>&1 > /dev/null || true)
+czech=$(LC_ALL=cs_CZ.UTF-8 "$wine" cistic-cli.exe strip chybi.txt 2>&1 > /dev/null || true)
+[ "$czech" != "$english" ] && ! printf '%s' "$english$czech" | grep -q 'No such file' ||
+    fail "the system's error texts are not used: '$english', '$czech'"
+rm 'kůň.txt' 'žluť.txt'
+cd - > /dev/null
+echo "zip: cistic-cli: Unix redirection into its input refused, wildcards, errors as '$czech': ok"
 
 # Wine loads the DLLs (+loaddll says from where) and the wineserver opens the files for the
 # program (strace sees which; --seccomp-bpf keeps it from slowing Wine down). So the server
@@ -91,8 +180,43 @@ shortcut="$drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Prog
 "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic' |
     grep -q UninstallString || fail "not listed among the installed programs"
 check_cli "$installed"
+entry=$("$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic')
+printf '%s\n' "$entry" | grep -q 'Publisher .*textu contributors' || fail "no publisher: $entry"
+printf '%s\n' "$entry" | grep -Eq 'EstimatedSize +REG_DWORD +0x[0-9a-f]{4,}' ||
+    fail "no size (at least 4 MB, in KB): $entry"
+check_no_traces
 "$wine" "$installed/Uninstall.exe" /S
 "$wineserver" -w # the uninstaller finishes in a copy of itself
 [ ! -e "$installed" ] || fail "left behind: $(ls -R "$installed")"
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is left behind"
-echo "installer: installs for the user, Start-menu entry, uninstalls: ok"
+echo "installer: installs for the user, Start-menu entry, publisher and size, uninstalls: ok"
+
+# While the program runs, neither a new installation nor the uninstaller may touch its files:
+# both refuse, with status 2 when silent. Installed where the uninstaller can be told its
+# folder (_?= must stand unquoted, so no space), to run in place and give its status.
+"$wine" "$installer" /S '/D=C:\čistič' || fail "the installer failed: $?"
+folder=$drive_c/čistič
+mkfifo "$work/input"
+"$wine" "$folder/cistic-cli.exe" strip < "$work/input" > /dev/null &
+exec 3> "$work/input"
+for _ in $(seq 60); do
+    pgrep -f 'čistič.cistic-cli.exe' > /dev/null && break
+    sleep 0.5
+done
+sleep 2 # from the process to its loaded image
+if "$wine" "$installer" /S '/D=C:\čistič'; then status=0; else status=$?; fi
+[ "$status" -eq 2 ] || fail "a new installation while the program ran ended with status $status"
+if "$wine" "$folder/Uninstall.exe" /S '_?=C:\čistič'; then status=0; else status=$?; fi
+[ "$status" -eq 2 ] || fail "uninstalling while the program ran ended with status $status"
+[ -f "$folder/Qt6Core.dll" ] && [ -f "$folder/Uninstall.exe" ] ||
+    fail "files went while the program ran: $(ls "$folder")"
+"$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic' > /dev/null ||
+    fail "the entry in the installed programs went while the program ran"
+exec 3>&- # the tool reads its end and finishes
+wait
+"$wine" "$folder/Uninstall.exe" /S
+"$wineserver" -w
+[ ! -e "$folder" ] || fail "left behind: $(ls -R "$folder")"
+echo "installer and uninstaller refuse while the program runs (status 2), then uninstall: ok"
+check_no_traces
+echo "no menu entries, icons or file types written into $HOME: ok"

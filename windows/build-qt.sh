@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 destination=$(realpath -m "$1")
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
+qt_change=$PWD/windows/qt-6.4.2-directwrite.diff
 work=${XDG_CACHE_HOME:-$HOME/.cache}/cistic/qt-source
 version=6.4.2+dfsg-10
 
@@ -31,13 +32,11 @@ if [ ! -d "$source" ]; then
     apt-get source -qq "qt6-base=$version"
 fi
 
-# With direct2d off, Qt 6.4.2's Windows platform plugin still makes the DirectWrite font
-# database, which QtGui then lacks (undefined reference to QWindowsDirectWriteFontDatabase).
-sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
-    "$source/src/plugins/platforms/windows/qwindowsintegration.cpp"
-[ "$(grep -c 'QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)' \
-    "$source/src/plugins/platforms/windows/qwindowsintegration.cpp")" -eq 2 ] ||
-    { log "the change to qwindowsintegration.cpp did not apply"; exit 1; }
+# The one change to Qt's source (the diff says why); the packages ship the same diff.
+if ! patch -d "$source" -p1 -R --dry-run --force --silent < "$qt_change" > /dev/null; then
+    patch -d "$source" -p1 --forward --silent < "$qt_change" ||
+        { log "$qt_change did not apply"; exit 1; }
+fi
 
 log "configuring Qt for Windows"
 build=$work/build

@@ -10,9 +10,14 @@ wine=${CISTIC_WINE:-wine}
 [ -f "$prefix/.cistic-ready" ] && exit 0
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all
-# No Mono or Gecko: nothing here needs them, and their installers would ask.
-export WINEDLLOVERRIDES='mscoree,mshtml='
+# No Mono or Gecko: nothing here needs them, and their installers would ask. No
+# winemenubuilder: it copies every Start-menu entry and file type of the prefix into the
+# user's own menus ($HOME/.local/share/applications, .config/menus), where they outlive the
+# prefix.
+export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 "$wine" wineboot -i > /dev/null 2>&1
+# Kept in the prefix too, for a program started in it by hand without this environment.
+"$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f > /dev/null
 for setting in "$@"; do
     "$wine" reg add 'HKCU\Environment' /v "${setting%%=*}" /d "${setting#*=}" /f > /dev/null
 done

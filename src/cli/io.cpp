@@ -7,11 +7,14 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <utility>
 
 #ifdef _WIN32
 #include <cstdlib>
 #include <io.h>
 #include <windows.h>
+
+#include "windows_console.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,13 +24,29 @@ namespace cistic::cli {
 namespace {
 
 #ifdef _WIN32
+// The system's error code of the last failure, for its text in the user's language.
+unsigned long lastSystemError = 0;
+
 int openForReading(const char *path)
 {
-    return ::_open(path, _O_RDONLY | _O_BINARY);
+    _doserrno = 0;
+    const int fd = ::_open(path, _O_RDONLY | _O_BINARY);
+    lastSystemError = _doserrno;
+    // A wildcard pattern that matched nothing reaches us as it was typed; no file has such a
+    // name, and "missing" says so better than the system's "invalid name".
+    if (fd < 0 && lastSystemError == ERROR_INVALID_NAME && std::strpbrk(path, "*?")) {
+        lastSystemError = ERROR_FILE_NOT_FOUND;
+        errno = ENOENT;
+    }
+    return fd;
 }
 long readSome(int fd, char *buffer, std::size_t size)
 {
-    return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+    _doserrno = 0;
+    const long got =
+        ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+    lastSystemError = _doserrno;
+    return got;
 }
 // WriteFile rather than _write: the C runtime turns a closed pipe into "Invalid argument"
 // and does not keep the system's error.
@@ -38,7 +57,8 @@ long writeSome(const char *bytes, std::size_t size)
                     static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &written,
                     nullptr))
         return static_cast<long>(written);
-    switch (::GetLastError()) {
+    lastSystemError = ::GetLastError();
+    switch (lastSystemError) {
     case ERROR_NO_DATA:
     case ERROR_BROKEN_PIPE:
     case ERROR_PIPE_NOT_CONNECTED: // what Wine says
@@ -124,7 +144,7 @@ InputFile::InputFile(const std::string &path)
     }
     m_fd = openForReading(path.c_str());
     if (m_fd < 0)
-        m_error = std::strerror(errno);
+        m_error = systemErrorText(errno);
     else
         m_ownsFd = true;
 }
@@ -144,7 +164,7 @@ std::size_t InputFile::read(char *buffer, std::size_t size)
         if (got >= 0)
             return static_cast<std::size_t>(got);
         if (errno != EINTR) {
-            m_error = std::strerror(errno);
+            m_error = systemErrorText(errno);
             return 0;
         }
     }
@@ -153,16 +173,8 @@ std::size_t InputFile::read(char *buffer, std::size_t size)
 #ifdef _WIN32
 bool InputFile::isStandardOutput() const
 {
-    // A file on disk is one file when its volume and its index on the volume are the same.
     const auto handle = [](int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); };
-    BY_HANDLE_FILE_INFORMATION input;
-    BY_HANDLE_FILE_INFORMATION output;
-    return m_fd >= 0 && ::GetFileType(handle(1)) == FILE_TYPE_DISK
-        && ::GetFileInformationByHandle(handle(m_fd), &input)
-        && ::GetFileInformationByHandle(handle(1), &output)
-        && input.dwVolumeSerialNumber == output.dwVolumeSerialNumber
-        && input.nFileIndexHigh == output.nFileIndexHigh
-        && input.nFileIndexLow == output.nFileIndexLow;
+    return m_fd >= 0 && windows::maySameFile(handle(m_fd), handle(1));
 }
 #else
 bool InputFile::isStandardOutput() const
@@ -186,6 +198,21 @@ bool standardOutputIsOpen()
     return ::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF;
 #endif
 }
+
+#ifdef _WIN32
+std::string systemErrorText(int errnoValue)
+{
+    // The C runtime knows only English texts for its errno values; the system's own code
+    // has one in the user's language.
+    const unsigned long code = std::exchange(lastSystemError, 0);
+    return code != 0 ? windows::errorText(code) : std::strerror(errnoValue);
+}
+#else
+std::string systemErrorText(int errnoValue)
+{
+    return std::strerror(errnoValue);
+}
+#endif
 
 int writeToStandardOutput(std::string_view bytes)
 {

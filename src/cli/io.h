@@ -44,6 +44,10 @@ private:
 // place and be taken for the output.
 bool standardOutputIsOpen();
 
+// Why a system call failed, in the user's language: strerror(errnoValue), or on Windows the
+// system's own text for the failure that set it.
+std::string systemErrorText(int errnoValue);
+
 // Writes all of `bytes` to standard output; returns 0, or the errno value of the failure.
 // On Windows a closed pipe ends the program quietly with status 1, as SIGPIPE would on Unix.
 int writeToStandardOutput(std::string_view bytes);

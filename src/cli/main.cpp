@@ -102,7 +102,7 @@ int printText(std::string_view text)
     if (error == 0)
         return 0;
     if (error != EPIPE)
-        printError(withArgument(tr("write error: %s"), std::strerror(error)));
+        printError(withArgument(tr("write error: %s"), cistic::cli::systemErrorText(error)));
     return 1;
 }
 
@@ -150,7 +150,8 @@ int main(int argc, char *argv[])
         files.emplace_back("-");
 
     if (!cistic::cli::standardOutputIsOpen()) {
-        printError(std::string(tr("standard output")) + ": " + std::strerror(EBADF));
+        printError(std::string(tr("standard output")) + ": "
+                   + cistic::cli::systemErrorText(EBADF));
         return 1;
     }
 
