@@ -776,8 +776,9 @@ void TestCli::wildcardsExpandedOnWindows()
     std::sort(got.begin(), got.end()); // in the file system's order
     QCOMPARE(got, lines);
     if (exitCode != 0) {
+        // The name is quoted as a shell would need it: it holds a backslash and a star.
         const QByteArray missing = ": " + windowsErrorText(ERROR_FILE_NOT_FOUND);
-        QVERIFY2(run.err.contains(argument.toUtf8() + missing), run.err);
+        QVERIFY2(run.err.contains("'" + argument.toUtf8() + "'" + missing), run.err);
     }
 }
 

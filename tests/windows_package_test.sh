@@ -121,16 +121,17 @@ echo "zip: cistic-cli: ok"
 # language, not in the C runtime's English.
 cd "$app"
 printf 'kůň\n' > 'kůň.txt'
-if timeout 60 "$wine" cistic-cli.exe strip 'kůň.txt' >> 'kůň.txt' 2> "$work/err"; then
+if LC_ALL=C.UTF-8 timeout 60 "$wine" cistic-cli.exe strip 'kůň.txt' >> 'kůň.txt' 2> "$work/err"
+then
     fail "the tool read its own output"
 fi
-grep -q 'kůň.txt: vstupní soubor je zároveň výstupní' "$work/err" || fail "$(cat "$work/err")"
+grep -q 'kůň.txt: input file is output file' "$work/err" || fail "$(cat "$work/err")"
 [ "$(cat 'kůň.txt')" = "kůň" ] || fail "its own input grew: $(head -c 100 'kůň.txt')"
 timeout 60 "$wine" cistic-cli.exe strip 'kůň.txt' > 'žluť.txt' || fail "no output to another file"
 got=$(timeout 60 "$wine" cistic-cli.exe strip '*ň.txt' '??uť.txt' 'nic*.txt' 2> "$work/err" |
     tr '\n' ' ') || true
 [ "$got" = "kun kun " ] || fail "the wildcards gave: $got"
-grep -q 'nic\*.txt: ' "$work/err" || fail "a pattern that matched nothing: $(cat "$work/err")"
+grep -q "'nic\*.txt': " "$work/err" || fail "a pattern that matched nothing: $(cat "$work/err")"
 # (An ASCII name: Wine takes the arguments' encoding from a locale this machine may lack.)
 english=$(LC_ALL=C.UTF-8 "$wine" cistic-cli.exe strip chybi.txt 2>&1 > /dev/null || true)
 czech=$(LC_ALL=cs_CZ.UTF-8 "$wine" cistic-cli.exe strip chybi.txt 2>&1 > /dev/null || true)
