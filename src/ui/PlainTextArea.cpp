@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "PlainTextArea.h"
+#include "TextAreaAccessibility.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -19,8 +20,12 @@
 PlainTextArea::PlainTextArea(QWidget *parent)
     : QPlainTextEdit(parent)
 {
+    installTextAreaAccessibility();
+    // Connected after Qt's own text control, which tells assistive technology of the change
+    // first: the joint index still describes the text before the change then.
     connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) {
+            [this](int position, int removed, int added) {
+                m_joints.update(document(), position, removed, added);
                 m_changeFrom = std::min(m_changeFrom, position);
                 m_changeTo = std::max(m_changeTo, position + added);
             });
@@ -91,6 +96,30 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
     if (textCursor().hasSelection())
         m_selectionStart = QTextCursor();
     QTextCursor cursor = textCursor();
+    if (!replaceInBlocks(cursor, std::move(text)))
+        return;
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void PlainTextArea::replaceLogicalRange(int from, int to, const QString &text)
+{
+    if (isReadOnly())
+        return;
+    const int last = m_joints.logicalPosition(document()->characterCount() - 1);
+    QTextCursor cursor(document());
+    cursor.setPosition(documentPosition(std::clamp(from, 0, last)));
+    cursor.setPosition(documentPosition(std::clamp(to, 0, last)), QTextCursor::KeepAnchor);
+    QString copy = text;
+    copy.detach(); // insertBlocks() rewrites it
+    replaceInBlocks(cursor, std::move(copy));
+}
+
+// Replaces the cursor's selection with `text` in blocks, cut again around it, as one undo step;
+// the cursor ends after the text. Running out of memory takes back what was done and tells the
+// user (false).
+bool PlainTextArea::replaceInBlocks(QTextCursor &cursor, QString text)
+{
     const int undoSteps = document()->availableUndoSteps();
     cursor.beginEditBlock();
     try {
@@ -106,10 +135,9 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
         if (document()->availableUndoSteps() > undoSteps)
             document()->undo();
         reportOutOfMemory(this);
-        return;
+        return false;
     }
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    return true;
 }
 
 void PlainTextArea::keyPressEvent(QKeyEvent *event)

@@ -39,6 +39,15 @@ public:
     // The line list in UTF-8 (see TextBlocks::lineList()).
     std::vector<std::string> lineList() const;
 
+    // Offsets in the text as the user knows it, for assistive technology: a joint takes none.
+    int logicalPosition(int position) const { return m_joints.logicalPosition(position); }
+    int documentPosition(int logical) const { return m_joints.documentPosition(logical); }
+    const TextBlocks::JointIndex &joints() const { return m_joints; }
+
+    // Replaces the text between two offsets of the text the user knows, as one undo step, the
+    // way a paste would; the cursor stays where it is. Tells the user when memory runs out.
+    void replaceLogicalRange(int from, int to, const QString &text);
+
     qsizetype blockBound() const { return m_blockBound; }
     // Tests set a tiny bound, so that joints are everywhere.
     void setBlockBound(qsizetype bound) { m_blockBound = bound; }
@@ -57,12 +66,14 @@ protected:
 
 private:
     bool editInOneStep(QKeyEvent *event);
+    bool replaceInBlocks(QTextCursor &cursor, QString text);
     void stepOverJoint(int positionBefore, QTextCursor::MoveMode mode,
                        QTextCursor::MoveOperation forward, QTextCursor::MoveOperation backward);
     void beginChange();
     void normalizeChange();
 
     qsizetype m_blockBound = TextBlocks::kDefaultBound;
+    TextBlocks::JointIndex m_joints;
     // The range that the document's changes since beginChange() touched; empty when m_changeTo
     // is below m_changeFrom.
     int m_changeFrom = 0;
