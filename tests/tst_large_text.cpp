@@ -8,6 +8,7 @@
 #include "Unit1.h"
 #include "text_operations.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -26,6 +27,8 @@
 #include <sys/resource.h>
 #endif
 
+#include <cstring>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -134,6 +137,79 @@ private:
     std::optional<QString> m_text;
 };
 
+// The plain string as Qt's default rules read it (characters, words, sentences, lines), to hold
+// the areas' accessible interface against.
+class PlainReading : public QAccessibleTextInterface
+{
+public:
+    explicit PlainReading(const QString &text)
+        : m_text(text)
+    {
+    }
+    QString text(int start, int end) const override { return m_text.mid(start, end - start); }
+    int characterCount() const override { return int(m_text.size()); }
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        return {};
+    }
+
+private:
+    QString m_text;
+};
+
+// The text events that reach the platform for the areas, while `recording`.
+struct TextEvent
+{
+    QAccessible::Event type;
+    int position;
+    QString removed;
+    QString inserted;
+    bool operator==(const TextEvent &) const = default;
+};
+bool recording = false;
+QList<TextEvent> recorded;
+
+void recordTextEvent(QAccessibleEvent *event)
+{
+    if (!recording || !qobject_cast<PlainTextArea *>(event->object()))
+        return;
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+        recorded.append({e->type(), e->changePosition(), {}, e->textInserted()});
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+        recorded.append({e->type(), e->changePosition(), e->textRemoved(), {}});
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+        recorded.append({e->type(), e->changePosition(), e->textRemoved(), e->textInserted()});
+        break;
+    }
+    case QAccessible::TextCaretMoved: {
+        const auto *e = static_cast<QAccessibleTextCursorEvent *>(event);
+        recorded.append({e->type(), e->cursorPosition(), {}, {}});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 class TestLargeText : public QObject
@@ -141,6 +217,7 @@ class TestLargeText : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void randomEditsKeepTheText_data();
     void randomEditsKeepTheText();
     void longLinesAreCut_data();
@@ -159,7 +236,18 @@ private slots:
     void handlersReadAndWriteAcrossJoints();
     void outOfMemoryLeavesWindowWorking();
     void outOfMemoryChild();
+    void accessibleTextIsTheUsersText_data();
+    void accessibleTextIsTheUsersText();
+    void accessibleRowsAreTheRowsOnScreen();
+    void accessibleEditsAsTheUserWould();
+    void accessibleEventsInUsersOffsets();
 };
+
+void TestLargeText::initTestCase()
+{
+    // Before the first area, so that the areas' own handler passes its events on to this one.
+    QAccessible::installUpdateHandler(recordTextEvent);
+}
 
 void TestLargeText::randomEditsKeepTheText_data()
 {
@@ -393,6 +481,11 @@ void TestLargeText::randomEditsKeepTheText()
                          qPrintable(where + ": cursor inside a character"));
             }
             QVERIFY2(area.lineList() == modelLines(model), qPrintable(where + ": line list"));
+            // The joint index has followed every change.
+            TextBlocks::JointIndex joints;
+            joints.reset(area.document());
+            QVERIFY2(joints.starts() == area.joints().starts(),
+                     qPrintable(where + ": joint index"));
         }
     }
 }
@@ -774,6 +867,250 @@ void TestLargeText::outOfMemoryChild()
     QTest::mouseClick(window.button2, Qt::LeftButton);
     QCOMPARE(window.memo2->logicalText(), QString("Kun\n"));
 #endif
+}
+
+void TestLargeText::accessibleTextIsTheUsersText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bound");
+
+    QTest::newRow("no joint") << "Kůň a čaj. Druhá věta!\nDruhý řádek." << 100;
+    QTest::newRow("one joint") << "abcd efgh" << 5;
+    QTest::newRow("many joints")
+        << "Příliš žluťoučký kůň úpěl ďábelské ódy. Druhá věta je tady! A třetí?" << 6;
+    QTest::newRow("joint next to a line break") << "abcd efgh\nijkl mnop\n\nqr\n" << 5;
+    QTest::newRow("surrogate pair at a joint")
+        << QString::fromUtf8("ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "cd e") << 3;
+    QTest::newRow("combining mark at a joint") << QString::fromUtf8("ae\xCC\x8C" "e\xCC\x8C fe")
+                                               << 3;
+    QTest::newRow("line separator in a block")
+        << QString("ab") + QChar(QChar::LineSeparator) + "cd ef" << 100;
+    QTest::newRow("word without spaces") << "TSnfsoeVDFRtkwglvmiFsj konec" << 5;
+    // Longer than the reach around an offset within which words are looked for.
+    QTest::newRow("long line, default bound") << QString("Slovo a věta. ").repeated(2500)
+                                              << int(TextBlocks::kDefaultBound);
+}
+
+// Every call of the text interface that reads, against the plain string.
+void TestLargeText::accessibleTextIsTheUsersText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bound);
+
+    PlainTextArea area;
+    area.setBlockBound(bound);
+    area.setTextInBlocks(text);
+    area.resize(400, 300);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(bound == 100 || area.blockCount() > text.count(u'\n') + 1);
+    const QString model = pastedText(text).replace(QChar::LineSeparator, u'\n');
+    const int count = int(model.size());
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&area);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QVERIFY(accessible->state().editable && accessible->state().multiLine);
+    QCOMPARE(accessible->text(QAccessible::Value), model);
+    QAccessibleTextInterface *reading = accessible->textInterface();
+    QVERIFY(reading);
+    QVERIFY(accessible->editableTextInterface());
+    QCOMPARE(reading->characterCount(), count);
+    QCOMPARE(reading->text(0, count), model);
+
+    const PlainReading plain(model);
+    using Call = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *,
+                                                        int *) const;
+    const std::pair<const char *, Call> calls[] = {
+        {"before", &QAccessibleTextInterface::textBeforeOffset},
+        {"at", &QAccessibleTextInterface::textAtOffset},
+        {"after", &QAccessibleTextInterface::textAfterOffset}};
+    const QAccessible::TextBoundaryType types[] = {
+        QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+        QAccessible::ParagraphBoundary};
+    const int step = count > 1000 ? 331 : 1;
+    for (int offset = 0; offset <= count; offset += step) {
+        for (const auto &[name, call] : calls) {
+            for (const QAccessible::TextBoundaryType type : types) {
+                // Qt's default rules loop for ever at the end; the area answers as below.
+                if (offset == count && (type == QAccessible::WordBoundary
+                                        || type == QAccessible::SentenceBoundary)) {
+                    int start = -1;
+                    int end = -1;
+                    int plainStart = -1;
+                    int plainEnd = -1;
+                    const QString last =
+                        plain.textAtOffset(count - 1, type, &plainStart, &plainEnd);
+                    const QString found = (reading->*call)(offset, type, &start, &end);
+                    QCOMPARE(found, std::strcmp(name, "before") == 0 ? last : QString());
+                    continue;
+                }
+                int start = -1;
+                int end = -1;
+                int plainStart = -1;
+                int plainEnd = -1;
+                const QString found = (reading->*call)(offset, type, &start, &end);
+                const QString expected = (plain.*call)(offset, type, &plainStart, &plainEnd);
+                const QString where = QString("%1 offset %2, boundary %3: «%4» %5..%6, not «%7» "
+                                              "%8..%9")
+                                          .arg(name).arg(offset).arg(int(type))
+                                          .arg(visible(found)).arg(start).arg(end)
+                                          .arg(visible(expected)).arg(plainStart).arg(plainEnd);
+                QVERIFY2(found == expected && start == plainStart && end == plainEnd,
+                         qPrintable(where));
+            }
+        }
+        if (offset > 0 && offset < count && model.at(offset).isLowSurrogate())
+            continue; // no cursor rests inside a character
+        reading->setCursorPosition(offset);
+        QCOMPARE(reading->cursorPosition(), offset);
+        QCOMPARE(logicalPosition(area, area.textCursor().position()), offset);
+        reading->setSelection(0, offset, 0);
+        int start = -1;
+        int end = -1;
+        reading->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(0, offset));
+        QCOMPARE(reading->selectionCount(), offset > 0 ? 1 : 0);
+        QCOMPARE(TextBlocks::logicalText(area.document(), area.textCursor().selectionStart(),
+                                         area.textCursor().selectionEnd()),
+                 model.left(offset));
+
+        // A character on screen is found again at its place.
+        if (offset == count || model.at(offset) == u'\n' || model.at(offset).isMark())
+            continue;
+        const QRect rect = reading->characterRect(offset);
+        QVERIFY2(rect.isValid(), qPrintable(QString::number(offset)));
+        const QPoint inside(rect.left() + 1, rect.center().y());
+        if (area.viewport()->rect().contains(area.viewport()->mapFromGlobal(inside)))
+            QCOMPARE(reading->offsetAtPoint(inside), offset);
+    }
+}
+
+// Rows follow the rows on screen, as in Qt's own interface: together, they hold the text
+// without its line breaks.
+void TestLargeText::accessibleRowsAreTheRowsOnScreen()
+{
+    const QString text = "abcd efgh ijkl\nmnop qrstuvwxyz\n\nkonec";
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks(text);
+    area.resize(300, 200);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QAccessibleTextInterface *reading = QAccessible::queryAccessibleInterface(&area)->textInterface();
+
+    QStringList rows;
+    int start = -1;
+    int end = -1;
+    QString row = reading->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    QCOMPARE(start, 0);
+    while (start >= 0) {
+        QVERIFY(!row.contains(u'\n'));
+        QCOMPARE(reading->text(start, end), row);
+        rows.append(row);
+        int before = -1;
+        int beforeEnd = -1;
+        const int previousStart = start;
+        row = reading->textAfterOffset(start, QAccessible::LineBoundary, &start, &end);
+        if (start >= 0) {
+            reading->textBeforeOffset(start, QAccessible::LineBoundary, &before, &beforeEnd);
+            QCOMPARE(before, previousStart);
+        }
+    }
+    QCOMPARE(rows.join(QString()), QString(text).remove(u'\n'));
+    // One row per block here: the area is wide, and no row runs over a line break.
+    QCOMPARE(rows.size(), area.blockCount());
+}
+
+// Inserting, deleting and replacing through the interface edit the text as the user knows
+// it, one undo step each, and keep the blocks within the bound.
+void TestLargeText::accessibleEditsAsTheUserWould()
+{
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks("abcd efgh ijkl");
+    QAccessibleEditableTextInterface *editing =
+        QAccessible::queryAccessibleInterface(&area)->editableTextInterface();
+    QString model = "abcd efgh ijkl";
+    const struct
+    {
+        std::function<void()> edit;
+        std::function<void()> inModel;
+    } edits[] = {
+        {[&] { editing->insertText(5, "X"); }, [&] { model.insert(5, "X"); }},
+        {[&] { editing->deleteText(3, 8); }, [&] { model.remove(3, 5); }},
+        {[&] { editing->replaceText(2, 6, "1\n2 3456789"); },
+         [&] { model.replace(2, 4, "1\n2 3456789"); }},
+        {[&] { editing->insertText(int(model.size()), "\r\nkonec"); },
+         [&] { model.append("\nkonec"); }}};
+    for (const auto &step : edits) {
+        const QString before = model;
+        step.edit();
+        step.inModel();
+        QCOMPARE(visible(area.logicalText()), visible(model));
+        QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                      area.blockBound()),
+                 qPrintable(blockDump(area)));
+        area.undo();
+        QCOMPARE(visible(area.logicalText()), visible(before));
+        area.redo();
+        QCOMPARE(visible(area.logicalText()), visible(model));
+    }
+}
+
+// What a screen reader is told of edits and caret moves: offsets and texts the user knows.
+// (Qt tells of them only while an accessibility bridge is running.)
+void TestLargeText::accessibleEventsInUsersOffsets()
+{
+    // The bridge comes up once it has found the accessibility bus.
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QTRY_VERIFY(QAccessible::isActive());
+    if (!QAccessible::isActive())
+        QSKIP("Qt sends text events only to a running accessibility bridge (under X11: "
+              "QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, "
+              "in a D-Bus session with at-spi-bus-launcher running)");
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks("abcd efgh ijkl");
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QCOMPARE(area.blockCount(), 3);
+    const auto caretAt = [&](int offset) {
+        QTextCursor cursor = area.textCursor();
+        cursor.setPosition(documentPosition(area, offset));
+        area.setTextCursor(cursor);
+    };
+    const auto changes = [] {
+        QList<TextEvent> found;
+        for (const TextEvent &event : std::as_const(recorded)) {
+            if (event.type != QAccessible::TextCaretMoved)
+                found.append(event);
+        }
+        return found;
+    };
+    using E = QAccessible::Event;
+    recording = true;
+    recorded.clear();
+    caretAt(10); // after the second joint
+    QCOMPARE(recorded.last(), (TextEvent{E::TextCaretMoved, 10, {}, {}}));
+
+    recorded.clear();
+    QTest::keyClick(&area, Qt::Key_X);
+    QCOMPARE(changes(), (QList<TextEvent>{{E::TextInserted, 10, {}, "x"}}));
+    QCOMPARE(recorded.last(), (TextEvent{E::TextCaretMoved, 11, {}, {}}));
+
+    recorded.clear();
+    caretAt(5);
+    QTest::keyClick(&area, Qt::Key_Backspace);
+    QCOMPARE(changes(), (QList<TextEvent>{{E::TextRemoved, 4, " ", {}}}));
+
+    recorded.clear();
+    QGuiApplication::clipboard()->setText("1\r\n2");
+    QTest::keySequence(&area, QKeySequence::Paste);
+    QCOMPARE(changes(), (QList<TextEvent>{{E::TextInserted, 4, {}, "1\n2"}}));
+    QCOMPARE(recorded.last(), (TextEvent{E::TextCaretMoved, 7, {}, {}}));
+    recording = false;
+    QCOMPARE(area.logicalText(), QString("abcd1\n2efgh xijkl"));
 }
 
 QTEST_MAIN(TestLargeText)

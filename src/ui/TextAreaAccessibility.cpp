@@ -249,6 +249,15 @@ private:
         default:
             break;
         }
+        // Qt's rules loop for ever looking for the end of a word or sentence at the end of the
+        // text: nothing is there, and before it is the last one.
+        if (offset == count && type != QAccessible::CharBoundary) {
+            if (side == Side::Before && count > 0)
+                return textNear(Side::At, count - 1, type, start, end);
+            if (side == Side::At)
+                *start = *end = count;
+            return {};
+        }
         // Characters, words and sentences: Qt's rules on the text around the offset.
         const int from = std::max(0, offset - kReach);
         const TextPiece piece(text(from, std::min(count, offset + kReach)));
