@@ -3,6 +3,7 @@
 // would hold, and the handlers see it so. Most tests use a tiny block bound, so that joints are
 // everywhere.
 
+#include "Application.h"
 #include "PlainTextArea.h"
 #include "TextBlocks.h"
 #include "Unit1.h"
@@ -859,6 +860,15 @@ void TestLargeText::outOfMemoryChild()
         window.memo1->paste();
         QTRY_VERIFY(catcher.text().has_value());
     }
+    // Out of memory outside the area's handlers: a copy of the whole source, converted by Qt
+    // for the clipboard, reaches the event loop; the user is told all the same.
+    {
+        MessageCatcher catcher;
+        window.memo1->selectAll();
+        QTest::keySequence(window.memo1, QKeySequence::Copy);
+        QTRY_VERIFY(catcher.text().has_value());
+        QCOMPARE(*catcher.text(), QString("Text je příliš velký pro dostupnou paměť."));
+    }
     QVERIFY(setrlimit(RLIMIT_AS, &original) == 0);
     QVERIFY(window.memo1->logicalText() == source);
 
@@ -1113,5 +1123,12 @@ void TestLargeText::accessibleEventsInUsersOffsets()
     QCOMPARE(area.logicalText(), QString("abcd1\n2efgh xijkl"));
 }
 
-QTEST_MAIN(TestLargeText)
+int main(int argc, char *argv[])
+{
+    // The program's own application object, which keeps running when memory runs out.
+    Application application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestLargeText test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_large_text.moc"
