@@ -17,13 +17,15 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 # running: the Czech translations of Qt's own texts, a font for the window
 run_packages=(qt6-translations-l10n fonts-dejavu-core)
 # testing, fuzzing and packaging; a Czech locale and its system messages for cistic-cli's
-# errors; man for the manual pages; the s390x cross compiler and qemu-user for a big-endian run
+# errors; man for the manual pages; the s390x cross compiler and qemu-user for a big-endian run;
+# Noto Sans (KDE's default, and then fontconfig's "sans") and Liberation Sans for the layout
 test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils locales libc-l10n
-    man-db g++-s390x-linux-gnu qemu-user)
+    man-db g++-s390x-linux-gnu qemu-user fonts-noto-core fonts-liberation2)
 # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
 bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
-# screenshots of the window without a display
-screenshot_packages=(xvfb imagemagick)
+# screenshots of the window without a display; a look at it over AT-SPI, as a screen reader
+# sees it (the accessibility bus, pyatspi, a D-Bus session)
+screenshot_packages=(xvfb imagemagick at-spi2-core python3-pyatspi dbus-x11)
 
 # The Windows build only: the cross compiler, Wine to test under, Xvfb, xdotool, ImageMagick and
 # strace for the window's test, makensis and zip for the packages.
