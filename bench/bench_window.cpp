@@ -17,6 +17,7 @@
 #include "Unit1.h"
 #include "corpus.h"
 #include "text_operations.h"
+#include "window_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,16 +38,10 @@
 
 namespace {
 
-struct Window
+// The window shown, in the space mode, with the steps the benchmarks time.
+struct BenchWindow : Window
 {
-    TForm1 form;
-    PlainTextArea *memo1 = form.findChild<PlainTextArea *>(QStringLiteral("Memo1"));
-    PlainTextArea *memo2 = form.findChild<PlainTextArea *>(QStringLiteral("Memo2"));
-    QComboBox *combo = form.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
-    QPushButton *button1 = form.findChild<QPushButton *>(QStringLiteral("Button1"));
-    QPushButton *button2 = form.findChild<QPushButton *>(QStringLiteral("Button2"));
-
-    Window()
+    BenchWindow()
     {
         // For choosing the bound: CISTIC_BLOCK_BOUND=N measures with blocks of N units.
         if (const int bound = qEnvironmentVariableIntValue("CISTIC_BLOCK_BOUND"); bound > 0) {
@@ -114,7 +109,7 @@ void click(benchmark::State &state, const std::string &shape, int button)
         return;
     }
     bench::resetPeakMemory();
-    Window window;
+    BenchWindow window;
     window.pasteSource(QString::fromStdString(text(shape)));
     QPushButton *const target = button == 1 ? window.button1 : window.button2;
 
@@ -129,7 +124,7 @@ void click(benchmark::State &state, const std::string &shape, int button)
         state.PauseTiming();
         floorTotal += bench::seconds([&] {
             window.memo2->setTextInBlocks(result);
-            Window::paint(window.memo2);
+            BenchWindow::paint(window.memo2);
         });
         state.ResumeTiming();
         clickTotal += bench::seconds([&] { window.click(target); });
@@ -142,7 +137,7 @@ void click(benchmark::State &state, const std::string &shape, int button)
 }
 
 // The target holding the 10 MB of prose joined into one line, the cursor in its middle.
-struct JoinedLine : Window
+struct JoinedLine : BenchWindow
 {
     JoinedLine()
     {
@@ -187,7 +182,7 @@ void typeInLine(benchmark::State &state)
     countEarlyRows(state, window.memo2);
     for (auto _ : state) {
         QTest::keyClick(window.memo2, Qt::Key_X);
-        Window::paint(window.memo2);
+        BenchWindow::paint(window.memo2);
     }
     reportPeak(state);
 }
@@ -199,10 +194,10 @@ void ctrlEndInLine(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QTest::keyClick(window.memo2, Qt::Key_Home, Qt::ControlModifier);
-        Window::paint(window.memo2);
+        BenchWindow::paint(window.memo2);
         state.ResumeTiming();
         QTest::keyClick(window.memo2, Qt::Key_End, Qt::ControlModifier);
-        Window::paint(window.memo2);
+        BenchWindow::paint(window.memo2);
     }
     reportPeak(state);
 }
@@ -213,10 +208,10 @@ void scrollStepInLine(benchmark::State &state)
     JoinedLine window;
     QScrollBar *const bar = window.memo2->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    Window::paint(window.memo2);
+    BenchWindow::paint(window.memo2);
     for (auto _ : state) {
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        Window::paint(window.memo2);
+        BenchWindow::paint(window.memo2);
     }
     reportPeak(state);
 }
@@ -224,16 +219,16 @@ void scrollStepInLine(benchmark::State &state)
 void pasteLine(benchmark::State &state)
 {
     bench::resetPeakMemory();
-    Window window;
+    BenchWindow window;
     const QString line = QString::fromStdString(text("line10MB"));
     for (auto _ : state) {
         state.PauseTiming();
         window.memo1->clear();
         QGuiApplication::clipboard()->setText(line);
-        Window::paint(window.memo1);
+        BenchWindow::paint(window.memo1);
         state.ResumeTiming();
         window.memo1->paste();
-        Window::paint(window.memo1);
+        BenchWindow::paint(window.memo1);
     }
     reportPeak(state);
 }
@@ -242,7 +237,7 @@ void pasteAndClicks(benchmark::State &state)
 {
     for (auto _ : state) {
         bench::resetPeakMemory();
-        Window window;
+        BenchWindow window;
         window.pasteSource(QString::fromStdString(text("20MB")));
         window.click(window.button1);
         window.click(window.button2);

@@ -8,6 +8,7 @@
 #include "TextBlocks.h"
 #include "Unit1.h"
 #include "text_operations.h"
+#include "window_fixture.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -105,16 +106,6 @@ std::vector<std::string> modelLines(const QString &text)
 {
     return cistic::SplitLines(text.toStdString());
 }
-
-struct Window
-{
-    TForm1 form;
-    PlainTextArea *memo1 = form.findChild<PlainTextArea *>(QStringLiteral("Memo1"));
-    PlainTextArea *memo2 = form.findChild<PlainTextArea *>(QStringLiteral("Memo2"));
-    QComboBox *combo = form.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
-    QPushButton *button1 = form.findChild<QPushButton *>(QStringLiteral("Button1"));
-    QPushButton *button2 = form.findChild<QPushButton *>(QStringLiteral("Button2"));
-};
 
 // Closes the next message box when it shows, and keeps its text.
 class MessageCatcher
