@@ -9,6 +9,8 @@
 // type, ctrl_end, scroll_step: one typed character in the middle of the joined 10 MB line in the
 //   target, Ctrl+End in it, one step of the scroll bar, each to painted. "rows_per_early_row":
 //   how many rows of that line there are for each row that ends early at a joint.
+// accessible_word, accessible_row: the caret's offset and the word or the row on screen at it,
+//   as a screen reader asks for them, in the joined 10 MB line.
 // paste/line10MB: a paste of the 10 MB line into the empty source area, to painted.
 // memory/paste20MB_and_clicks: a paste of 20 MB of prose and a click on each button.
 // "peak_MB" is the process's peak memory during the benchmark: the peak is reset at its start.
@@ -22,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -216,6 +219,23 @@ void scrollStepInLine(benchmark::State &state)
     reportPeak(state);
 }
 
+// What a screen reader asks as the caret moves in the joined 10 MB line: the caret's offset
+// and the word and the row at it, in offsets of the text the user knows.
+void readAtCaretInLine(benchmark::State &state, QAccessible::TextBoundaryType boundary)
+{
+    bench::resetPeakMemory();
+    JoinedLine window;
+    QAccessibleTextInterface *reading =
+        QAccessible::queryAccessibleInterface(window.memo2)->textInterface();
+    for (auto _ : state) {
+        int start = 0;
+        int end = 0;
+        const int caret = reading->cursorPosition();
+        benchmark::DoNotOptimize(reading->textAtOffset(caret, boundary, &start, &end));
+    }
+    reportPeak(state);
+}
+
 void pasteLine(benchmark::State &state)
 {
     bench::resetPeakMemory();
@@ -276,6 +296,16 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("scroll_step/line10MB", scrollStepInLine)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("accessible_word/line10MB", readAtCaretInLine,
+                                 QAccessible::WordBoundary)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(200)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("accessible_row/line10MB", readAtCaretInLine,
+                                 QAccessible::LineBoundary)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(200)
         ->UseRealTime();
     benchmark::RegisterBenchmark("paste/line10MB", pasteLine)
         ->Unit(benchmark::kMillisecond)
