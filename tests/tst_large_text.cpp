@@ -220,6 +220,7 @@ private slots:
     void keysNextToJoint_data();
     void keysNextToJoint();
     void wordMovesAsInPlainArea();
+    void tripleClickSelectsTheLine();
     void qtReplacingSelectionKeepsLines();
     void contextMenuEditsKeepLines_data();
     void contextMenuEditsKeepLines();
@@ -578,6 +579,9 @@ void TestLargeText::leftRightCrossJointInOneStep()
     for (int i = int(text.size()) - 1; i >= 0; --i) {
         QTest::keyClick(&area, Qt::Key_Left, Qt::ShiftModifier);
         QCOMPARE(logicalPosition(area, area.textCursor().position()), i);
+        // The X11 primary selection, where there is one, follows every step.
+        if (QGuiApplication::clipboard()->supportsSelection())
+            QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), text.mid(i));
     }
     QCOMPARE(area.textCursor().selectedText().size(), text.size() + area.blockCount() - 2);
 }
@@ -647,6 +651,36 @@ void TestLargeText::wordMovesAsInPlainArea()
                      plain.textCursor().position());
         }
     }
+}
+
+// A triple click selects the whole line, as in a plain area, however many blocks hold it; the
+// X11 primary selection (where there is one) follows.
+void TestLargeText::tripleClickSelectsTheLine()
+{
+    const QString text = "abcd efgh ijkl mnop\nqrst";
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks(text);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->resize(300, 200);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        // On the second row of the line.
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(editor == &area ? documentPosition(area, 7) : 7);
+        const QPoint point = editor->cursorRect(cursor).center();
+        QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, point);
+        editor->copy();
+        QCOMPARE(visible(QGuiApplication::clipboard()->text()), visible("abcd efgh ijkl mnop\n"));
+        if (QGuiApplication::clipboard()->supportsSelection()) {
+            QCOMPARE(visible(QGuiApplication::clipboard()->text(QClipboard::Selection)),
+                     visible("abcd efgh ijkl mnop\n"));
+        }
+    }
+    QVERIFY(area.blockCount() > 3);
 }
 
 // A selection from a block's start into a joint block, replaced by Qt's own code (here an input

@@ -3,10 +3,13 @@
 #include "PlainTextArea.h"
 #include "TextAreaAccessibility.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -307,7 +310,52 @@ void PlainTextArea::stepOverJoint(int positionBefore, QTextCursor::MoveMode mode
         moved = true;
     }
     if (moved)
-        setTextCursor(cursor);
+        selectAsUser(cursor);
+}
+
+// Sets the cursor as a move of the user's sets it: with the X11 primary selection following
+// the selection, as Qt's own moves and mouse selections have it (setTextCursor() alone does
+// not), for a middle-click paste elsewhere.
+void PlainTextArea::selectAsUser(const QTextCursor &cursor)
+{
+    setTextCursor(cursor);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (cursor.hasSelection() && clipboard->supportsSelection())
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+}
+
+void PlainTextArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    m_doubleClickTime.start();
+    m_doubleClickPoint = event->position().toPoint();
+}
+
+// A triple click selects the line, as Qt's does the block under it: here the whole line, all
+// of its blocks, with the line break after it.
+void PlainTextArea::mousePressEvent(QMouseEvent *event)
+{
+    const bool tripleClick =
+        event->button() == Qt::LeftButton && m_doubleClickTime.isValid()
+        && !m_doubleClickTime.hasExpired(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+        && (event->position().toPoint() - m_doubleClickPoint).manhattanLength()
+               < QGuiApplication::styleHints()->startDragDistance();
+    m_doubleClickTime.invalidate();
+    QPlainTextEdit::mousePressEvent(event);
+    if (!tripleClick)
+        return;
+    QTextBlock first = document()->findBlock(textCursor().selectionStart());
+    while (TextBlocks::isJoint(first))
+        first = first.previous();
+    QTextBlock last = first;
+    while (TextBlocks::isJoint(last.next()))
+        last = last.next();
+    QTextCursor cursor(document());
+    cursor.setPosition(first.position());
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    if (last.next().isValid())
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    selectAsUser(cursor);
 }
 
 void PlainTextArea::beginChange()

@@ -4,6 +4,7 @@
 
 #include "TextBlocks.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 
 #include <string>
@@ -62,10 +63,13 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     bool editInOneStep(QKeyEvent *event);
+    void selectAsUser(const QTextCursor &cursor);
     bool replaceInBlocks(QTextCursor &cursor, QString text);
     void stepOverJoint(int positionBefore, QTextCursor::MoveMode mode,
                        QTextCursor::MoveOperation forward, QTextCursor::MoveOperation backward);
@@ -74,6 +78,9 @@ private:
 
     qsizetype m_blockBound = TextBlocks::kDefaultBound;
     TextBlocks::JointIndex m_joints;
+    // When and where the last double click was, to know a third click for a triple click.
+    QElapsedTimer m_doubleClickTime;
+    QPoint m_doubleClickPoint;
     // The range that the document's changes since beginChange() touched; empty when m_changeTo
     // is below m_changeFrom.
     int m_changeFrom = 0;
