@@ -221,6 +221,7 @@ private slots:
     void keysNextToJoint();
     void wordMovesAsInPlainArea();
     void tripleClickSelectsTheLine();
+    void endStopsBeforeTheRowsSpace();
     void qtReplacingSelectionKeepsLines();
     void contextMenuEditsKeepLines_data();
     void contextMenuEditsKeepLines();
@@ -681,6 +682,27 @@ void TestLargeText::tripleClickSelectsTheLine()
         }
     }
     QVERIFY(area.blockCount() > 3);
+}
+
+// End goes to the end of the row on screen, before the space the row ends with, at a joint as
+// at an ordinary wrap.
+void TestLargeText::endStopsBeforeTheRowsSpace()
+{
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks("abcd efgh");
+    area.resize(300, 200);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QTest::keyClick(&area, Qt::Key_Right);
+    QTest::keyClick(&area, Qt::Key_End);
+    QCOMPARE(logicalPosition(area, area.textCursor().position()), 4);
+    QTest::keyClicks(&area, "x");
+    QCOMPARE(area.logicalText(), QString("abcdx efgh"));
+    // The last row of the line ends at its end.
+    QTest::keyClick(&area, Qt::Key_Down);
+    QTest::keyClick(&area, Qt::Key_End);
+    QCOMPARE(logicalPosition(area, area.textCursor().position()), 10);
 }
 
 // A selection from a block's start into a joint block, replaced by Qt's own code (here an input

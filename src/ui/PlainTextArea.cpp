@@ -169,6 +169,16 @@ void PlainTextArea::keyPressEvent(QKeyEvent *event)
     } else if (event->matches(QKeySequence::SelectNextWord)
                || event->matches(QKeySequence::SelectPreviousWord)) {
         stepOverJoint(positionBefore, Move::KeepAnchor, Move::NextWord, Move::PreviousWord);
+    } else if (event->matches(QKeySequence::MoveToEndOfLine)) {
+        // Qt's End stops before the space at which a row wraps, but not at the end of a
+        // block: at a joint, typing would land at the start of the next row's word.
+        QTextCursor cursor = textCursor();
+        if (cursor.atBlockEnd() && !cursor.atBlockStart()
+            && TextBlocks::isJoint(cursor.block().next())
+            && document()->characterAt(cursor.position() - 1).isSpace()) {
+            cursor.movePosition(QTextCursor::PreviousCharacter);
+            setTextCursor(cursor);
+        }
     }
     normalizeChange();
 }
