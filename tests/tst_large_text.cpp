@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -223,6 +224,8 @@ private slots:
     void tripleClickSelectsTheLine();
     void endStopsBeforeTheRowsSpace();
     void qtReplacingSelectionKeepsLines();
+    void dropsKeepLines_data();
+    void dropsKeepLines();
     void contextMenuEditsKeepLines_data();
     void contextMenuEditsKeepLines();
     void manyShortLinesShareBlocks();
@@ -722,6 +725,70 @@ void TestLargeText::qtReplacingSelectionKeepsLines()
     event.setCommitString("X");
     QApplication::sendEvent(&area, &event);
     QCOMPARE(area.logicalText(), QString("ab\nXfgh"));
+}
+
+void TestLargeText::dropsKeepLines_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("dropped");
+
+    // "abcd efgh ijkl" with bound 5: joints before "e" (5) and "i" (10).
+    QTest::newRow("at a joint") << 5 << "X";
+    QTest::newRow("before a joint") << 4 << "XY\nZ";
+    QTest::newRow("after a joint") << 6 << "long text with\r\nlines";
+    QTest::newRow("at the end") << 14 << "\n";
+}
+
+// Text dropped from outside, or dragged from the other area (a copy), goes in where it is
+// dropped, as in a plain area; the blocks are cut again, and undo takes it back.
+void TestLargeText::dropsKeepLines()
+{
+    QFETCH(int, at);
+    QFETCH(QString, dropped);
+
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    for (PlainTextArea *area : {window.memo1, window.memo2})
+        area->setBlockBound(5);
+    const QString text = "abcd efgh ijkl";
+    window.memo2->setTextInBlocks(text);
+    // From the other area: its selection, as a drag carries it.
+    window.memo1->setTextInBlocks("aa " + dropped + " bb");
+    select(*window.memo1, 3, 3 + int(pastedText(dropped).size()));
+    std::unique_ptr<QMimeData> fromOtherArea(
+        static_cast<Area *>(window.memo1)->createMimeDataFromSelection());
+    QMimeData fromOutside;
+    fromOutside.setText(dropped);
+
+    for (QMimeData *data : {&fromOutside, fromOtherArea.get()}) {
+        PlainTextArea &area = *window.memo2;
+        area.setTextInBlocks(text);
+        QTextCursor cursor(area.document());
+        cursor.setPosition(documentPosition(area, at));
+        const QPoint point = area.cursorRect(cursor).center();
+        QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(area.viewport(), &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(area.viewport(), &move);
+        QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(area.viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+
+        const QString expected = QString(text).insert(at, pastedText(dropped));
+        QCOMPARE(visible(area.logicalText()), visible(expected));
+        QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                      area.blockBound()),
+                 qPrintable(blockDump(area)));
+        QCOMPARE(logicalPosition(area, area.textCursor().position()),
+                 at + int(pastedText(dropped).size()));
+        // The drop and the re-cutting after it may be two undo steps.
+        while (area.document()->isUndoAvailable())
+            area.undo();
+        QCOMPARE(area.logicalText(), text);
+    }
+    // A copy leaves the source as it was.
+    QCOMPARE(window.memo1->logicalText(), "aa " + pastedText(dropped) + " bb");
 }
 
 void TestLargeText::contextMenuEditsKeepLines_data()
