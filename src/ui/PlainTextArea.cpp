@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -96,8 +97,8 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
     }
     // A selection is replaced here with its joint kept; nothing to mend afterwards. (In a drop
     // the dragged text was removed before, by Qt: that is mended afterwards.)
-    if (textCursor().hasSelection())
-        m_selectionStart = QTextCursor();
+    if (m_scope && textCursor().hasSelection())
+        m_scope->forgetSelection();
     QTextCursor cursor = textCursor();
     if (!replaceInBlocks(cursor, std::move(text)))
         return;
@@ -150,26 +151,37 @@ void PlainTextArea::keyPressEvent(QKeyEvent *event)
         return;
     }
     const int positionBefore = textCursor().position();
-    beginChange();
-    QPlainTextEdit::keyPressEvent(event);
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
-        m_changeTo = -1;
+    {
+        const ChangeScope change(this, event->matches(QKeySequence::Undo)
+                                           || event->matches(QKeySequence::Redo));
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    // A move by one character or word that only reached a joint goes on over it.
     using Move = QTextCursor;
-    if (event->matches(QKeySequence::MoveToNextChar)
-        || event->matches(QKeySequence::MoveToPreviousChar)) {
-        stepOverJoint(positionBefore, Move::MoveAnchor, Move::NextCharacter,
-                      Move::PreviousCharacter);
-    } else if (event->matches(QKeySequence::SelectNextChar)
-               || event->matches(QKeySequence::SelectPreviousChar)) {
-        stepOverJoint(positionBefore, Move::KeepAnchor, Move::NextCharacter,
-                      Move::PreviousCharacter);
-    } else if (event->matches(QKeySequence::MoveToNextWord)
-               || event->matches(QKeySequence::MoveToPreviousWord)) {
-        stepOverJoint(positionBefore, Move::MoveAnchor, Move::NextWord, Move::PreviousWord);
-    } else if (event->matches(QKeySequence::SelectNextWord)
-               || event->matches(QKeySequence::SelectPreviousWord)) {
-        stepOverJoint(positionBefore, Move::KeepAnchor, Move::NextWord, Move::PreviousWord);
-    } else if (event->matches(QKeySequence::MoveToEndOfLine)) {
+    static const struct
+    {
+        QKeySequence::StandardKey forwardKey;
+        QKeySequence::StandardKey backwardKey;
+        Move::MoveMode mode;
+        Move::MoveOperation forward;
+        Move::MoveOperation backward;
+    } steps[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar, Move::MoveAnchor,
+         Move::NextCharacter, Move::PreviousCharacter},
+        {QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar, Move::KeepAnchor,
+         Move::NextCharacter, Move::PreviousCharacter},
+        {QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, Move::MoveAnchor,
+         Move::NextWord, Move::PreviousWord},
+        {QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord, Move::KeepAnchor,
+         Move::NextWord, Move::PreviousWord},
+    };
+    for (const auto &step : steps) {
+        if (event->matches(step.forwardKey) || event->matches(step.backwardKey)) {
+            stepOverJoint(positionBefore, step.mode, step.forward, step.backward);
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::MoveToEndOfLine)) {
         // Qt's End stops before the space at which a row wraps, but not at the end of a
         // block: at a joint, typing would land at the start of the next row's word.
         QTextCursor cursor = textCursor();
@@ -180,7 +192,6 @@ void PlainTextArea::keyPressEvent(QKeyEvent *event)
             setTextCursor(cursor);
         }
     }
-    normalizeChange();
 }
 
 // The edits that can join, split or overfill blocks are made here, each with the cutting that
@@ -193,9 +204,8 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
     QTextCursor cursor = textCursor();
     // A selection of joints alone holds no text: Backspace or Delete would remove nothing the
     // user can see.
-    if (cursor.hasSelection() && std::abs(cursor.position() - cursor.anchor()) <= 2
-        && TextBlocks::logicalText(document(), cursor.selectionStart(), cursor.selectionEnd())
-               .isEmpty()) {
+    if (cursor.hasSelection()
+        && logicalPosition(cursor.selectionStart()) == logicalPosition(cursor.selectionEnd())) {
         cursor.clearSelection();
         setTextCursor(cursor);
     }
@@ -205,8 +215,8 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
     const bool deleteKey = event->matches(QKeySequence::Delete);
     const bool deleteWord = event->matches(QKeySequence::DeleteStartOfWord)
                             || event->matches(QKeySequence::DeleteEndOfWord);
-    // One character left (a surrogate pair is two units): the block may go.
-    const bool emptiesBlock = cursor.block().length() <= 3;
+    // At most one character left: the block may go.
+    const bool emptiesBlock = cursor.block().length() - 1 <= TextBlocks::kLongestCharacter;
     std::function<void()> change;
     if ((backspace || deleteKey || deleteWord) && selection) {
         change = [] {};
@@ -267,35 +277,32 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
 
 void PlainTextArea::inputMethodEvent(QInputMethodEvent *event)
 {
-    beginChange();
+    const ChangeScope change(this);
     QPlainTextEdit::inputMethodEvent(event);
-    normalizeChange();
 }
 
 void PlainTextArea::dropEvent(QDropEvent *event)
 {
     // A move removes the dragged text too, which can join two blocks into one too long.
-    beginChange();
+    const ChangeScope change(this);
     QPlainTextEdit::dropEvent(event);
-    normalizeChange();
 }
 
 void PlainTextArea::mouseMoveEvent(QMouseEvent *event)
 {
     // A drag that moves the selection to another widget removes it here.
-    beginChange();
+    const ChangeScope change(this);
     QPlainTextEdit::mouseMoveEvent(event);
-    normalizeChange();
 }
 
 void PlainTextArea::contextMenuEvent(QContextMenuEvent *event)
 {
     // QPlainTextEdit opens its menu without waiting for it, so that Cut or Delete would run
     // after the change is looked at; waiting for the menu keeps the chosen action inside it.
+    // Its Undo and Redo are told from edits by the steps they leave.
     const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
-    beginChange();
+    const ChangeScope change(this);
     menu->exec(event->globalPos());
-    normalizeChange();
 }
 
 // A move by one character or word that only crossed a joint moves on by one more, so that no
@@ -368,57 +375,66 @@ void PlainTextArea::mousePressEvent(QMouseEvent *event)
     selectAsUser(cursor);
 }
 
-void PlainTextArea::beginChange()
+PlainTextArea::ChangeScope::ChangeScope(PlainTextArea *area, bool undoOrRedoKey)
+    : m_area(area)
+    , m_outer(area->m_scope)
+    , m_undoOrRedoKey(undoOrRedoKey)
+    , m_undoSteps(area->document()->availableUndoSteps())
+    , m_redoSteps(area->document()->availableRedoSteps())
 {
-    m_undoSteps = document()->availableUndoSteps();
-    m_redoSteps = document()->availableRedoSteps();
-    m_changeFrom = std::numeric_limits<int>::max();
-    m_changeTo = -1;
-    const QTextCursor cursor = textCursor();
-    m_selectionStart = QTextCursor();
+    area->m_scope = this;
+    area->m_changeFrom = std::numeric_limits<int>::max();
+    area->m_changeTo = -1;
+    const QTextCursor cursor = area->textCursor();
     if (cursor.hasSelection()) {
         // Stays where the selection started, whatever is removed or inserted around it.
-        m_selectionStart = QTextCursor(document());
+        m_selectionStart = QTextCursor(area->document());
         m_selectionStart.setPosition(cursor.selectionStart());
         m_selectionStart.setKeepPositionOnInsert(true);
         m_selectionStartJoint = TextBlocks::isJoint(m_selectionStart.block());
     }
 }
 
-void PlainTextArea::normalizeChange()
+// After an undo or a redo the text is as it was after or before an edit: cutting it again
+// would add a step that throws the redo steps away. An undo moves a step from the undo steps
+// to the redo steps. A redo moves one back, and so does an edit made with redo steps left,
+// which drops them all: a redo is told by the steps only while redo steps remain after it, and
+// else by its key (Qt's context menu keeps no redo).
+bool PlainTextArea::ChangeScope::undoneOrRedone() const
 {
-    // After an undo or a redo the text is as it was after or before an edit: cutting it again
-    // would add a step that throws the redo steps away. (A new edit also empties the redo
-    // steps, but adds an undo step.)
-    const QTextDocument *const doc = document();
-    const bool undone =
-        doc->availableUndoSteps() < m_undoSteps && doc->availableRedoSteps() > m_redoSteps;
-    const bool redone = doc->availableRedoSteps() > 0 && doc->availableRedoSteps() < m_redoSteps;
-    if (m_changeTo < m_changeFrom || undone || redone) {
-        m_changeTo = -1;
-        m_selectionStart = QTextCursor();
+    const QTextDocument *const document = m_area->document();
+    const int undo = document->availableUndoSteps();
+    const int redo = document->availableRedoSteps();
+    const bool undone = undo < m_undoSteps && redo > m_redoSteps;
+    const bool redone = redo > 0 && redo < m_redoSteps;
+    return m_undoOrRedoKey || undone || redone;
+}
+
+PlainTextArea::ChangeScope::~ChangeScope() noexcept(false)
+{
+    m_area->m_scope = m_outer;
+    // Leaving because of an exception: what Qt left is not looked at.
+    if (std::uncaught_exceptions() > m_exceptions)
         return;
-    }
-    const int last = document()->characterCount() - 1;
-    const int from = std::clamp(m_changeFrom, 0, last);
-    const int to = std::clamp(m_changeTo, from, last);
+    if (m_area->m_changeTo < m_area->m_changeFrom || undoneOrRedone())
+        return;
+    QTextDocument *const document = m_area->document();
+    const int last = document->characterCount() - 1;
+    const int from = std::clamp(m_area->m_changeFrom, 0, last);
+    const int to = std::clamp(m_area->m_changeTo, from, last);
     // A removed selection that started at a block's start left the remaining block with the
     // format of the block where it ended (see TextBlocks::removeSelectedText()).
-    const int selectionStart = m_selectionStart.isNull() ? -1 : m_selectionStart.position();
-    const bool joint = m_selectionStartJoint;
-    const bool wrongJoint =
-        selectionStart >= 0 && TextBlocks::isJoint(m_selectionStart.block()) != joint;
-    m_changeTo = -1;
-    m_selectionStart = QTextCursor();
-    if (!wrongJoint && TextBlocks::isNormal(document(), from, to, m_blockBound))
+    const bool wrongJoint = !m_selectionStart.isNull()
+                            && TextBlocks::isJoint(m_selectionStart.block())
+                                   != m_selectionStartJoint;
+    if (!wrongJoint && TextBlocks::isNormal(document, from, to, m_area->m_blockBound))
         return;
-    QTextCursor cursor(document());
+    QTextCursor cursor(document);
     cursor.joinPreviousEditBlock();
     if (wrongJoint) {
-        cursor.setPosition(selectionStart);
-        TextBlocks::setJoint(cursor, joint);
+        cursor.setPosition(m_selectionStart.position());
+        TextBlocks::setJoint(cursor, m_selectionStartJoint);
     }
-    TextBlocks::normalize(cursor, from, to, m_blockBound);
+    TextBlocks::normalize(cursor, from, to, m_area->m_blockBound);
     cursor.endEditBlock();
-    m_changeTo = -1;
 }
