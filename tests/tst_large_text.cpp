@@ -220,6 +220,7 @@ private slots:
     void leftRightCrossJointInOneStep();
     void keysNextToJoint_data();
     void keysNextToJoint();
+    void wordMovesAsInPlainArea_data();
     void wordMovesAsInPlainArea();
     void tripleClickSelectsTheLine();
     void endStopsBeforeTheRowsSpace();
@@ -633,10 +634,21 @@ void TestLargeText::keysNextToJoint()
     }
 }
 
-// Word by word, the cursor stops where it stops in a plain text area: never twice at a joint.
+void TestLargeText::wordMovesAsInPlainArea_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("words") << "abcd efgh ijkl\nmnop qrst uvwx yz";
+    // Joints inside words, where no space is within reach.
+    QTest::newRow("no spaces") << "TSnfsoeVDFRtkwglvmiFsj konec\nhttps://example.cz/a_b?c=d";
+}
+
+// Word by word, the cursor stops where it stops in a plain text area: never twice at a joint,
+// never inside a word; double click and word deletion take the same words.
 void TestLargeText::wordMovesAsInPlainArea()
 {
-    const QString text = "abcd efgh ijkl\nmnop qrst uvwx yz";
+    QFETCH(QString, text);
+
     PlainTextArea area;
     area.setBlockBound(5);
     area.setTextInBlocks(text);
@@ -645,7 +657,8 @@ void TestLargeText::wordMovesAsInPlainArea()
     QVERIFY(area.blockCount() > plain.blockCount());
     for (const auto &[keys, start] : {std::pair{QKeySequence::MoveToNextWord, 0},
                                       std::pair{QKeySequence::MoveToPreviousWord, -1},
-                                      std::pair{QKeySequence::SelectNextWord, 0}}) {
+                                      std::pair{QKeySequence::SelectNextWord, 0},
+                                      std::pair{QKeySequence::SelectPreviousWord, -1}}) {
         plain.moveCursor(start == 0 ? QTextCursor::Start : QTextCursor::End);
         area.moveCursor(start == 0 ? QTextCursor::Start : QTextCursor::End);
         for (int press = 0; press < 12; ++press) {
@@ -654,6 +667,46 @@ void TestLargeText::wordMovesAsInPlainArea()
             QCOMPARE(logicalPosition(area, area.textCursor().position()),
                      plain.textCursor().position());
         }
+    }
+
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->resize(400, 200);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+    }
+    // In the area, the position after a joint: where the character is on screen.
+    const auto documentPositionIn = [&](QPlainTextEdit *editor, int offset) {
+        return editor == &area ? area.documentPosition(offset) : offset;
+    };
+    for (int offset = 0; offset < text.size(); offset += 3) {
+        // On a letter: a click on a space or a mark takes the word beside it, left or right
+        // as the glyph's width has it.
+        if (!text.at(offset).isLetterOrNumber())
+            continue;
+        QStringList doubleClicked;
+        QStringList afterDeletion;
+        for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+            QTextCursor cursor(editor->document());
+            cursor.setPosition(documentPositionIn(editor, offset));
+            const QPoint point = editor->cursorRect(cursor).center() + QPoint(1, 0);
+            QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, point);
+            doubleClicked << TextBlocks::logicalText(editor->document(),
+                                                     editor->textCursor().selectionStart(),
+                                                     editor->textCursor().selectionEnd());
+            for (const auto keys : {QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord}) {
+                cursor.setPosition(documentPositionIn(editor, offset));
+                editor->setTextCursor(cursor);
+                QTest::keySequence(editor, keys);
+                afterDeletion << TextBlocks::logicalText(editor->document(), 0,
+                                                         editor->document()->characterCount() - 1);
+                editor->undo();
+                cursor = editor->textCursor();
+            }
+        }
+        QVERIFY2(doubleClicked.at(0) == doubleClicked.at(1),
+                 qPrintable(QString("offset %1: %2").arg(offset).arg(doubleClicked.join(" | "))));
+        QCOMPARE(afterDeletion.mid(0, 2), afterDeletion.mid(2, 2));
+        QCOMPARE(area.logicalText(), text);
     }
 }
 

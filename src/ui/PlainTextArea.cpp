@@ -21,6 +21,44 @@
 #include <memory>
 #include <new>
 
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
+
+// Whether `block` continues a line inside a word: a line without spaces (base64, a web
+// address) has to be cut somewhere, and the user sees one word there.
+bool jointInsideWord(const QTextBlock &block)
+{
+    if (!TextBlocks::isJoint(block) || block.length() <= 1 || block.previous().length() <= 1)
+        return false;
+    return isWordCharacter(block.previous().text().back())
+           && isWordCharacter(block.text().front());
+}
+
+// Moves `cursor` on by `word` while it stands at a joint inside a word, so that word moves
+// and word deletion treat the word as one.
+void moveOnInsideWord(QTextCursor &cursor, bool forward, QTextCursor::MoveOperation word,
+                      QTextCursor::MoveMode mode)
+{
+    for (;;) {
+        QTextBlock joint;
+        if (forward && cursor.atBlockEnd())
+            joint = cursor.block().next();
+        else if (!forward && cursor.atBlockStart())
+            joint = cursor.block();
+        if (!jointInsideWord(joint))
+            return;
+        cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                            mode);
+        cursor.movePosition(word, mode);
+    }
+}
+
+} // namespace
+
 PlainTextArea::PlainTextArea(QWidget *parent)
     : QPlainTextEdit(parent)
 {
@@ -244,6 +282,7 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
                     .isEmpty()) {
                 cursor.movePosition(word, QTextCursor::KeepAnchor);
             }
+            moveOnInsideWord(cursor, !back, word, QTextCursor::KeepAnchor);
             TextBlocks::removeSelectedText(cursor);
         };
     } else if (event->matches(QKeySequence::InsertParagraphSeparator)) {
@@ -326,6 +365,12 @@ void PlainTextArea::stepOverJoint(int positionBefore, QTextCursor::MoveMode mode
             break;
         moved = true;
     }
+    if (forward == QTextCursor::NextWord && cursor.position() != positionBefore) {
+        const int stop = cursor.position();
+        const bool ahead = stop > positionBefore;
+        moveOnInsideWord(cursor, ahead, ahead ? forward : backward, mode);
+        moved = moved || cursor.position() != stop;
+    }
     if (moved)
         selectAsUser(cursor);
 }
@@ -341,11 +386,33 @@ void PlainTextArea::selectAsUser(const QTextCursor &cursor)
         clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
 }
 
+// A double click selects the word, also where a joint lies inside it.
 void PlainTextArea::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QPlainTextEdit::mouseDoubleClickEvent(event);
     m_doubleClickTime.start();
     m_doubleClickPoint = event->position().toPoint();
+    const QTextCursor selected = textCursor();
+    if (!selected.hasSelection())
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(selected.selectionStart());
+    while (cursor.atBlockStart() && jointInsideWord(cursor.block())) {
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+        cursor.movePosition(QTextCursor::StartOfWord);
+    }
+    const int start = cursor.position();
+    cursor.setPosition(selected.selectionEnd());
+    while (cursor.atBlockEnd() && jointInsideWord(cursor.block().next())) {
+        cursor.movePosition(QTextCursor::NextCharacter);
+        cursor.movePosition(QTextCursor::EndOfWord);
+    }
+    if (start == selected.selectionStart() && cursor.position() == selected.selectionEnd())
+        return;
+    const int end = cursor.position();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    selectAsUser(cursor);
 }
 
 // A triple click selects the line, as Qt's does the block under it: here the whole line, all
