@@ -806,11 +806,12 @@ void TestLargeText::dropsKeepLines()
         area->setBlockBound(5);
     const QString text = "abcd efgh ijkl";
     window.memo2->setTextInBlocks(text);
-    // From the other area: its selection, as a drag carries it.
+    // From the other area: its selection, as a drag carries it (the data of a copy).
     window.memo1->setTextInBlocks("aa " + dropped + " bb");
     select(*window.memo1, 3, 3 + int(pastedText(dropped).size()));
-    std::unique_ptr<QMimeData> fromOtherArea(
-        static_cast<Area *>(window.memo1)->createMimeDataFromSelection());
+    window.memo1->copy();
+    auto fromOtherArea = std::make_unique<QMimeData>();
+    fromOtherArea->setText(QGuiApplication::clipboard()->text());
     QMimeData fromOutside;
     fromOutside.setText(dropped);
 
