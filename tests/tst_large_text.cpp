@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "PlainTextArea.h"
+#include "TextAreaAccessibility.h"
 #include "TextBlocks.h"
 #include "Unit1.h"
 #include "text_operations.h"
@@ -128,37 +129,6 @@ public:
 private:
     QTimer m_timer;
     std::optional<QString> m_text;
-};
-
-// The plain string as Qt's default rules read it (characters, words, sentences, lines), to hold
-// the areas' accessible interface against.
-class PlainReading : public QAccessibleTextInterface
-{
-public:
-    explicit PlainReading(const QString &text)
-        : m_text(text)
-    {
-    }
-    QString text(int start, int end) const override { return m_text.mid(start, end - start); }
-    int characterCount() const override { return int(m_text.size()); }
-    void selection(int, int *start, int *end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint &) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int *start, int *end) const override
-    {
-        *start = *end = 0;
-        return {};
-    }
-
-private:
-    QString m_text;
 };
 
 // The text events that reach the platform for the areas, while `recording`.
@@ -1096,7 +1066,8 @@ void TestLargeText::accessibleTextIsTheUsersText()
     QCOMPARE(reading->characterCount(), count);
     QCOMPARE(reading->text(0, count), model);
 
-    const PlainReading plain(model);
+    // The plain string as Qt's default rules read it.
+    const StringReading plain(model);
     using Call = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *,
                                                         int *) const;
     const std::pair<const char *, Call> calls[] = {

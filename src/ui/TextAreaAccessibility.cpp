@@ -21,40 +21,6 @@ namespace {
 // at each step of the caret would make the line slow to read.
 constexpr int kReach = 8192;
 
-// A piece of text, for the boundary rules that QAccessibleTextInterface applies to whatever its
-// text() gives: characters (graphemes), words and sentences by Qt's boundary finder, lines
-// between LFs. Nothing else is asked of it.
-class TextPiece : public QAccessibleTextInterface
-{
-public:
-    explicit TextPiece(QString text)
-        : m_text(std::move(text))
-    {
-    }
-
-    QString text(int start, int end) const override { return m_text.mid(start, end - start); }
-    int characterCount() const override { return int(m_text.size()); }
-
-    void selection(int, int *start, int *end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint &) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int *start, int *end) const override
-    {
-        *start = *end = 0;
-        return {};
-    }
-
-private:
-    QString m_text;
-};
-
 enum class Side { Before, At, After };
 
 class TextAreaInterface : public QAccessibleWidget,
@@ -260,7 +226,7 @@ private:
         }
         // Characters, words and sentences: Qt's rules on the text around the offset.
         const int from = std::max(0, offset - kReach);
-        const TextPiece piece(text(from, std::min(count, offset + kReach)));
+        const StringReading piece(text(from, std::min(count, offset + kReach)));
         QString found;
         switch (side) {
         case Side::Before:
