@@ -423,7 +423,8 @@ void TestDesktop::captionsFitAnyFont()
     const auto controls = m_form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (const QWidget *a : controls) {
         for (const QWidget *b : controls) {
-            if (a != b && !designed.value(a->objectName()).intersects(designed.value(b->objectName())))
+            const QRect designA = designed.value(a->objectName());
+            if (a != b && !designA.intersects(designed.value(b->objectName())))
                 QVERIFY2(!a->geometry().intersects(b->geometry()),
                          qPrintable(a->objectName() + " runs into " + b->objectName()));
         }

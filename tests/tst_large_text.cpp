@@ -663,7 +663,8 @@ void TestLargeText::wordMovesAsInPlainArea()
             doubleClicked << TextBlocks::logicalText(editor->document(),
                                                      editor->textCursor().selectionStart(),
                                                      editor->textCursor().selectionEnd());
-            for (const auto keys : {QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord}) {
+            for (const auto keys :
+                 {QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord}) {
                 cursor.setPosition(documentPositionIn(editor, offset));
                 editor->setTextCursor(cursor);
                 QTest::keySequence(editor, keys);
@@ -1146,7 +1147,8 @@ void TestLargeText::accessibleRowsAreTheRowsOnScreen()
     area.resize(300, 200);
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
-    QAccessibleTextInterface *reading = QAccessible::queryAccessibleInterface(&area)->textInterface();
+    QAccessibleTextInterface *reading =
+        QAccessible::queryAccessibleInterface(&area)->textInterface();
 
     QStringList rows;
     int start = -1;

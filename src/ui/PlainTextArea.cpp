@@ -466,7 +466,8 @@ PlainTextArea::ChangeScope::ChangeScope(PlainTextArea *area, bool undoOrRedoKey)
 // would add a step that throws the redo steps away. An undo moves a step from the undo steps
 // to the redo steps. A redo moves one back, and so does an edit made with redo steps left,
 // which drops them all: a redo is told by the steps only while redo steps remain after it, and
-// else by its key (Qt's context menu keeps no redo).
+// else by its key. (After the last redo from the context menu the cutting may add a step, but
+// no redo step is left to lose.)
 bool PlainTextArea::ChangeScope::undoneOrRedone() const
 {
     const QTextDocument *const document = m_area->document();

@@ -92,7 +92,8 @@ QString logicalText(const QTextDocument *document, int from, int to);
 // megabytes at the default bound.
 //
 //   blocks "abc " | +"def" | "gh" (+ marks a joint): starts() == {5}
-//   logicalPosition(4) == 4, logicalPosition(5) == 4 (both sides of the joint), logicalPosition(9) == 8
+//   logicalPosition(4) == 4 and logicalPosition(5) == 4 (both sides of the joint)
+//   logicalPosition(9) == 8 (the "g", after the line break)
 //   documentPosition(4) == 5 (after the joint, where the "d" is)
 class JointIndex
 {
