@@ -269,154 +269,199 @@ void TestLargeText::randomEditsKeepTheText()
         QList<QString> history{model};
         qsizetype now = 0;
 
-        for (int step = 0; step < 150; ++step) {
+        // What each step starts from and says of itself: the selection before it (in the
+        // model), where the cursor should be after it (-1: the step does not say), what was
+        // done, and whether it was an edit.
+        int step = 0;
+        int start = 0;
+        int end = 0;
+        int cursorAfter = -1;
+        QString action;
+        bool edited = true;
+        const auto replaceSelection = [&](const QString &text) {
+            model.replace(start, end - start, text);
+            cursorAfter = start + int(text.size());
+        };
+        const auto pairBefore = [&](int at) {
+            return at >= 2 && model.at(at - 1).isLowSurrogate();
+        };
+        const auto pairAt = [&](int at) {
+            return at + 1 < model.size() && model.at(at).isHighSurrogate();
+        };
+        // A random place where a cursor can rest: not inside a surrogate pair.
+        const auto restingPlace = [&](int at) {
+            at = std::clamp(at, 0, int(model.size()));
+            return at > 0 && at < model.size() && model.at(at).isLowSurrogate() ? at - 1 : at;
+        };
+        const auto undoOrRedo = [&](bool undo) {
+            // Qt merges some steps into one: the text must be one seen before (or after).
+            action = undo ? "undo" : "redo";
+            edited = false;
+            QTest::keySequence(&area, undo ? QKeySequence::Undo : QKeySequence::Redo);
+            const qsizetype found = undo ? history.lastIndexOf(area.logicalText(), now)
+                                         : history.indexOf(area.logicalText(), now);
+            QVERIFY2(found >= 0, qPrintable(QString("seed %1 step %2: %3 gave a text never seen")
+                                                .arg(seed).arg(step).arg(action)));
+            now = found;
+            model = history.at(now);
+        };
+        // Each action does what the user does and updates the model as a plain area would; the
+        // weight is how often it is picked.
+        const struct
+        {
+            int weight;
+            std::function<void()> run;
+        } actions[] = {
+            {2, [&] {
+                 const QString c = alphabet.at(random.bounded(alphabet.size()));
+                 action = "type " + c;
+                 typeText(&area, c);
+                 replaceSelection(c);
+             }},
+            {1, [&] {
+                 action = "Enter";
+                 QTest::keyClick(&area, Qt::Key_Return);
+                 replaceSelection("\n");
+             }},
+            {1, [&] {
+                 action = "Shift+Enter";
+                 QTest::keyClick(&area, Qt::Key_Return, Qt::ShiftModifier);
+                 replaceSelection("\n");
+             }},
+            {1, [&] {
+                 action = "Backspace";
+                 QTest::keyClick(&area, Qt::Key_Backspace);
+                 if (start != end) {
+                     replaceSelection({});
+                 } else if (start > 0) {
+                     cursorAfter = start - (pairBefore(start) ? 2 : 1);
+                     model.remove(cursorAfter, pairBefore(start) ? 2 : 1);
+                 }
+             }},
+            {1, [&] {
+                 action = "Delete";
+                 QTest::keyClick(&area, Qt::Key_Delete);
+                 cursorAfter = start;
+                 if (start != end)
+                     replaceSelection({});
+                 else if (start < model.size())
+                     model.remove(start, pairAt(start) ? 2 : 1);
+             }},
+            {2, [&] {
+                 const QString text = randomText(random.bounded(2) ? 3 : 30, random.bounded(2));
+                 action = "paste " + text.toUtf8().toPercentEncoding();
+                 QGuiApplication::clipboard()->setText(text);
+                 QTest::keySequence(&area, QKeySequence::Paste);
+                 replaceSelection(pastedText(text));
+             }},
+            {1, [&] {
+                 // Text dragged in from another program, dropped where the cursor is.
+                 const QString text = randomText(12, true);
+                 action = "drop " + text.toUtf8().toPercentEncoding() + " at "
+                          + QString::number(end);
+                 QTextCursor at(area.document());
+                 at.setPosition(area.documentPosition(end));
+                 const QPoint point = area.cursorRect(at).center();
+                 QMimeData data;
+                 data.setText(text);
+                 QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+                 QApplication::sendEvent(area.viewport(), &enter);
+                 QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+                 QApplication::sendEvent(area.viewport(), &drop);
+                 // The drop lands where the point is, which may be either side of a joint.
+                 const int landed = logicalPosition(area, area.textCursor().position())
+                                    - int(pastedText(text).size());
+                 model.insert(landed, pastedText(text));
+             }},
+            {1, [&] {
+                 // A screen reader's edit, through the accessible interface.
+                 const QString text = randomText(6, true);
+                 const int from = restingPlace(random.bounded(int(model.size()) + 1));
+                 const int to = restingPlace(from + random.bounded(4));
+                 action = QString("accessible replace %1..%2 with %3")
+                              .arg(from).arg(to).arg(text.toUtf8().toPercentEncoding());
+                 QAccessible::queryAccessibleInterface(&area)->editableTextInterface()->replaceText(
+                     from, to, text);
+                 model.replace(from, to - from, pastedText(text));
+             }},
+            {1, [&] {
+                 action = "cut";
+                 QTest::keySequence(&area, QKeySequence::Cut);
+                 if (start != end) {
+                     QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(start, end - start));
+                     replaceSelection({});
+                 }
+             }},
+            {1, [&] {
+                 action = "copy";
+                 edited = false;
+                 QTest::keySequence(&area, QKeySequence::Copy);
+                 if (start != end)
+                     QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(start, end - start));
+             }},
+            {1, [&] { undoOrRedo(true); }},
+            {1, [&] { undoOrRedo(false); }},
+            {2, [&] {
+                 const int anchor = restingPlace(random.bounded(int(model.size()) + 1));
+                 const int position = restingPlace(anchor + random.bounded(-8, 9));
+                 action = QString("select %1..%2").arg(anchor).arg(position);
+                 edited = false;
+                 select(area, anchor, position);
+                 QCOMPARE(logicalPosition(area, area.textCursor().position()), position);
+             }},
+            {1, [&] {
+                 const bool right = random.bounded(2);
+                 const bool shift = random.bounded(2);
+                 action = QString(right ? "Right" : "Left") + (shift ? " with Shift" : "");
+                 edited = false;
+                 const int before = logicalPosition(area, area.textCursor().position());
+                 QTest::keyClick(&area, right ? Qt::Key_Right : Qt::Key_Left,
+                                 shift ? Qt::ShiftModifier : Qt::NoModifier);
+                 const int after = logicalPosition(area, area.textCursor().position());
+                 // One character, whatever the blocks; a collapsed selection may jump to its
+                 // edge instead.
+                 if (shift || start == end) {
+                     const int expected =
+                         right ? std::min(int(model.size()), before + (pairAt(before) ? 2 : 1))
+                               : std::max(0, before - (pairBefore(before) ? 2 : 1));
+                     QVERIFY2(after == expected,
+                              qPrintable(QString("seed %1 step %2: %3 from %4 went to %5")
+                                             .arg(seed).arg(step).arg(action).arg(before)
+                                             .arg(after)));
+                 }
+             }},
+            {1, [&] {
+                 const QList<Qt::Key> keys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
+                                              Qt::Key_End};
+                 const Qt::Key key = keys.at(random.bounded(keys.size()));
+                 action = "key " + QString::number(key);
+                 edited = false;
+                 QTest::keyClick(&area, key,
+                                 random.bounded(2) ? Qt::ShiftModifier : Qt::NoModifier);
+             }},
+        };
+        int totalWeight = 0;
+        for (const auto &candidate : actions)
+            totalWeight += candidate.weight;
+
+        for (step = 0; step < 150; ++step) {
             const QString blocksBefore = blockDump(area);
             const QString modelBefore = model;
             const QTextCursor cursor = area.textCursor();
-            const int start = logicalPosition(area, cursor.selectionStart());
-            const int end = logicalPosition(area, cursor.selectionEnd());
-            // Where the cursor should be after the step, when the step says.
-            int cursorAfter = -1;
-            const auto replaceSelection = [&](const QString &text) {
-                model.replace(start, end - start, text);
-                cursorAfter = start + int(text.size());
-            };
-            const auto pairBefore = [&](int at) {
-                return at >= 2 && model.at(at - 1).isLowSurrogate();
-            };
-            const auto pairAt = [&](int at) {
-                return at + 1 < model.size() && model.at(at).isHighSurrogate();
-            };
-            QString action;
-            bool edited = true;
-            const int choice = random.bounded(16);
-            switch (choice) {
-            case 0:
-            case 1: {
-                const QString c = alphabet.at(random.bounded(alphabet.size()));
-                action = "type " + c;
-                typeText(&area, c);
-                replaceSelection(c);
-                break;
-            }
-            case 2:
-                action = "Enter";
-                QTest::keyClick(&area, Qt::Key_Return);
-                replaceSelection("\n");
-                break;
-            case 3:
-                action = "Backspace";
-                QTest::keyClick(&area, Qt::Key_Backspace);
-                if (start != end) {
-                    replaceSelection({});
-                } else if (start > 0) {
-                    cursorAfter = start - (pairBefore(start) ? 2 : 1);
-                    model.remove(cursorAfter, pairBefore(start) ? 2 : 1);
+            start = logicalPosition(area, cursor.selectionStart());
+            end = logicalPosition(area, cursor.selectionEnd());
+            cursorAfter = -1;
+            edited = true;
+            int pick = random.bounded(totalWeight);
+            for (const auto &candidate : actions) {
+                if (pick < candidate.weight) {
+                    candidate.run();
+                    break;
                 }
-                break;
-            case 4:
-                action = "Delete";
-                QTest::keyClick(&area, Qt::Key_Delete);
-                cursorAfter = start;
-                if (start != end)
-                    replaceSelection({});
-                else if (start < model.size())
-                    model.remove(start, pairAt(start) ? 2 : 1);
-                break;
-            case 5:
-            case 6: {
-                const QString text = randomText(random.bounded(2) ? 3 : 30, random.bounded(2));
-                action = "paste " + text.toUtf8().toPercentEncoding();
-                QGuiApplication::clipboard()->setText(text);
-                QTest::keySequence(&area, QKeySequence::Paste);
-                replaceSelection(pastedText(text));
-                break;
+                pick -= candidate.weight;
             }
-            case 7:
-                action = "cut";
-                QTest::keySequence(&area, QKeySequence::Cut);
-                if (start != end) {
-                    QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(start, end - start));
-                    replaceSelection({});
-                }
-                break;
-            case 8:
-            case 9: {
-                // Qt merges some steps into one: the text must be one seen before (or after).
-                const bool undo = choice == 8;
-                action = undo ? "undo" : "redo";
-                edited = false;
-                QTest::keySequence(&area, undo ? QKeySequence::Undo : QKeySequence::Redo);
-                const qsizetype found = undo ? history.lastIndexOf(area.logicalText(), now)
-                                             : history.indexOf(area.logicalText(), now);
-                QVERIFY2(found >= 0, qPrintable(QString("seed %1 step %2: %3 gave a text never "
-                                                        "seen").arg(seed).arg(step).arg(action)));
-                now = found;
-                model = history.at(now);
-                break;
-            }
-            case 10:
-            case 11: {
-                const int anchor = random.bounded(int(model.size()) + 1);
-                int position = std::clamp(anchor + random.bounded(-8, 9), 0, int(model.size()));
-                // Not inside a surrogate pair, where no cursor can rest.
-                if (position > 0 && position < model.size() && model.at(position).isLowSurrogate())
-                    --position;
-                const int safeAnchor = anchor > 0 && anchor < model.size()
-                                               && model.at(anchor).isLowSurrogate()
-                                           ? anchor - 1
-                                           : anchor;
-                action = QString("select %1..%2").arg(safeAnchor).arg(position);
-                edited = false;
-                select(area, safeAnchor, position);
-                QCOMPARE(logicalPosition(area, area.textCursor().position()), position);
-                break;
-            }
-            case 12: {
-                const bool right = random.bounded(2);
-                const bool shift = random.bounded(2);
-                action = QString(right ? "Right" : "Left") + (shift ? " with Shift" : "");
-                edited = false;
-                const int before = logicalPosition(area, area.textCursor().position());
-                QTest::keyClick(&area, right ? Qt::Key_Right : Qt::Key_Left,
-                                shift ? Qt::ShiftModifier : Qt::NoModifier);
-                const int after = logicalPosition(area, area.textCursor().position());
-                // One character, whatever the blocks; a collapsed selection may jump to its
-                // edge instead.
-                if (shift || start == end) {
-                    const int expected =
-                        right ? std::min(int(model.size()), before + (pairAt(before) ? 2 : 1))
-                              : std::max(0, before - (pairBefore(before) ? 2 : 1));
-                    QVERIFY2(after == expected,
-                             qPrintable(QString("seed %1 step %2: %3 from %4 went to %5")
-                                            .arg(seed).arg(step).arg(action).arg(before)
-                                            .arg(after)));
-                }
-                break;
-            }
-            case 13: {
-                const QList<Qt::Key> keys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
-                                             Qt::Key_End};
-                const Qt::Key key = keys.at(random.bounded(keys.size()));
-                action = "key " + QString::number(key);
-                edited = false;
-                QTest::keyClick(&area, key,
-                                random.bounded(2) ? Qt::ShiftModifier : Qt::NoModifier);
-                break;
-            }
-            case 14:
-                action = "Shift+Enter";
-                QTest::keyClick(&area, Qt::Key_Return, Qt::ShiftModifier);
-                replaceSelection("\n");
-                break;
-            default:
-                action = "copy";
-                edited = false;
-                QTest::keySequence(&area, QKeySequence::Copy);
-                if (start != end)
-                    QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(start, end - start));
-                break;
-            }
+            if (QTest::currentTestFailed())
+                return;
             if (edited && model != history.at(now)) {
                 history.resize(now + 1);
                 history.append(model);
