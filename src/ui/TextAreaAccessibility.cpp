@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -23,6 +24,8 @@ constexpr int kReach = 8192;
 
 enum class Side { Before, At, After };
 
+// A PlainTextArea as assistive technology reads and edits it, in offsets of the text the user
+// knows (see PlainTextArea::logicalPosition()).
 class TextAreaInterface : public QAccessibleWidget,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface
