@@ -21,13 +21,16 @@ run_packages=(qt6-translations-l10n fonts-dejavu-core)
 # testing, fuzzing and packaging; a Czech locale and its system messages for cistic-cli's
 # errors; man for the manual pages; bash-completion, fish and zsh to try cistic-cli's
 # completions; appstreamcli for the software centres' metadata; the s390x cross compiler and
-# qemu-user for a big-endian run
+# qemu-user for a big-endian run; Noto Sans (KDE's default, and then fontconfig's "sans") and
+# Liberation Sans for the window's layout
 test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream locales
-    libc-l10n man-db bash-completion fish zsh g++-s390x-linux-gnu qemu-user)
+    libc-l10n man-db bash-completion fish zsh g++-s390x-linux-gnu qemu-user fonts-noto-core
+    fonts-liberation2)
 # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
 bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
-# screenshots of the window without a display
-screenshot_packages=(xvfb imagemagick)
+# screenshots of the window without a display; a look at it over AT-SPI, as a screen reader
+# sees it (the accessibility bus, pyatspi, a D-Bus session)
+screenshot_packages=(xvfb imagemagick at-spi2-core python3-pyatspi dbus-x11)
 
 # The Windows build only: the cross compiler, Wine to test under, Xvfb, xdotool, ImageMagick and
 # strace for the window's test, makensis and zip for the packages (ImageMagick also makes the

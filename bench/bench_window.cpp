@@ -9,6 +9,8 @@
 // type, ctrl_end, scroll_step: one typed character in the middle of the joined 10 MB line in the
 //   target, Ctrl+End in it, one step of the scroll bar, each to painted. "rows_per_early_row":
 //   how many rows of that line there are for each row that ends early at a joint.
+// accessible_word, accessible_row: the caret's offset and the word or the row on screen at it,
+//   as a screen reader asks for them, in the joined 10 MB line.
 // paste/line10MB: a paste of the 10 MB line into the empty source area, to painted.
 // memory/paste20MB_and_clicks: a paste of 20 MB of prose and a click on each button.
 // "peak_MB" is the process's peak memory during the benchmark: the peak is reset at its start.
@@ -17,10 +19,12 @@
 #include "Unit1.h"
 #include "corpus.h"
 #include "text_operations.h"
+#include "window_fixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -37,16 +41,10 @@
 
 namespace {
 
-struct Window
+// The window shown, in the space mode, with the steps the benchmarks time.
+struct BenchWindow : Window
 {
-    TForm1 form;
-    PlainTextArea *memo1 = form.findChild<PlainTextArea *>(QStringLiteral("Memo1"));
-    PlainTextArea *memo2 = form.findChild<PlainTextArea *>(QStringLiteral("Memo2"));
-    QComboBox *combo = form.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
-    QPushButton *button1 = form.findChild<QPushButton *>(QStringLiteral("Button1"));
-    QPushButton *button2 = form.findChild<QPushButton *>(QStringLiteral("Button2"));
-
-    Window()
+    BenchWindow()
     {
         // For choosing the bound: CISTIC_BLOCK_BOUND=N measures with blocks of N units.
         if (const int bound = qEnvironmentVariableIntValue("CISTIC_BLOCK_BOUND"); bound > 0) {
@@ -114,7 +112,7 @@ void click(benchmark::State &state, const std::string &shape, int button)
         return;
     }
     bench::resetPeakMemory();
-    Window window;
+    BenchWindow window;
     window.pasteSource(QString::fromStdString(text(shape)));
     QPushButton *const target = button == 1 ? window.button1 : window.button2;
 
@@ -129,7 +127,7 @@ void click(benchmark::State &state, const std::string &shape, int button)
         state.PauseTiming();
         floorTotal += bench::seconds([&] {
             window.memo2->setTextInBlocks(result);
-            Window::paint(window.memo2);
+            BenchWindow::paint(window.memo2);
         });
         state.ResumeTiming();
         clickTotal += bench::seconds([&] { window.click(target); });
@@ -142,7 +140,7 @@ void click(benchmark::State &state, const std::string &shape, int button)
 }
 
 // The target holding the 10 MB of prose joined into one line, the cursor in its middle.
-struct JoinedLine : Window
+struct JoinedLine : BenchWindow
 {
     JoinedLine()
     {
@@ -187,7 +185,7 @@ void typeInLine(benchmark::State &state)
     countEarlyRows(state, window.memo2);
     for (auto _ : state) {
         QTest::keyClick(window.memo2, Qt::Key_X);
-        Window::paint(window.memo2);
+        BenchWindow::paint(window.memo2);
     }
     reportPeak(state);
 }
@@ -199,10 +197,10 @@ void ctrlEndInLine(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QTest::keyClick(window.memo2, Qt::Key_Home, Qt::ControlModifier);
-        Window::paint(window.memo2);
+        BenchWindow::paint(window.memo2);
         state.ResumeTiming();
         QTest::keyClick(window.memo2, Qt::Key_End, Qt::ControlModifier);
-        Window::paint(window.memo2);
+        BenchWindow::paint(window.memo2);
     }
     reportPeak(state);
 }
@@ -213,10 +211,27 @@ void scrollStepInLine(benchmark::State &state)
     JoinedLine window;
     QScrollBar *const bar = window.memo2->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    Window::paint(window.memo2);
+    BenchWindow::paint(window.memo2);
     for (auto _ : state) {
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        Window::paint(window.memo2);
+        BenchWindow::paint(window.memo2);
+    }
+    reportPeak(state);
+}
+
+// What a screen reader asks as the caret moves in the joined 10 MB line: the caret's offset
+// and the word and the row at it, in offsets of the text the user knows.
+void readAtCaretInLine(benchmark::State &state, QAccessible::TextBoundaryType boundary)
+{
+    bench::resetPeakMemory();
+    JoinedLine window;
+    QAccessibleTextInterface *reading =
+        QAccessible::queryAccessibleInterface(window.memo2)->textInterface();
+    for (auto _ : state) {
+        int start = 0;
+        int end = 0;
+        const int caret = reading->cursorPosition();
+        benchmark::DoNotOptimize(reading->textAtOffset(caret, boundary, &start, &end));
     }
     reportPeak(state);
 }
@@ -224,16 +239,16 @@ void scrollStepInLine(benchmark::State &state)
 void pasteLine(benchmark::State &state)
 {
     bench::resetPeakMemory();
-    Window window;
+    BenchWindow window;
     const QString line = QString::fromStdString(text("line10MB"));
     for (auto _ : state) {
         state.PauseTiming();
         window.memo1->clear();
         QGuiApplication::clipboard()->setText(line);
-        Window::paint(window.memo1);
+        BenchWindow::paint(window.memo1);
         state.ResumeTiming();
         window.memo1->paste();
-        Window::paint(window.memo1);
+        BenchWindow::paint(window.memo1);
     }
     reportPeak(state);
 }
@@ -242,7 +257,7 @@ void pasteAndClicks(benchmark::State &state)
 {
     for (auto _ : state) {
         bench::resetPeakMemory();
-        Window window;
+        BenchWindow window;
         window.pasteSource(QString::fromStdString(text("20MB")));
         window.click(window.button1);
         window.click(window.button2);
@@ -281,6 +296,16 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("scroll_step/line10MB", scrollStepInLine)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("accessible_word/line10MB", readAtCaretInLine,
+                                 QAccessible::WordBoundary)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(200)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("accessible_row/line10MB", readAtCaretInLine,
+                                 QAccessible::LineBoundary)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(200)
         ->UseRealTime();
     benchmark::RegisterBenchmark("paste/line10MB", pasteLine)
         ->Unit(benchmark::kMillisecond)

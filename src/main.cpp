@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 
+#include "Application.h"
 #include "CzechQtTexts.h"
 #include "Unit1.h"
 
-#include <QApplication>
-
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     installCzechQtTexts(application);
 
     TForm1 Form1;
     Form1.show();
-    return application.exec();
+    return application.run();
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -232,10 +233,10 @@ void TestDesktop::windowOpensOnScreen_data()
         << QSize(800, 600) << 100 << 0 << QPoint(0, 600 - 571);
     QTest::newRow("1920x1080 at 200 %: larger, top left")
         << QSize(1920, 1080) << 200 << 0 << QPoint(0, 0);
-    // Scaled for the font first (1322x737 at 12 pt with Linux's font rendering; the pixels
-    // differ a little elsewhere), then placed against the screen's bottom-right corner.
-    QTest::newRow("1366x768 at 100 %, 12 pt: moved left and up")
-        << QSize(1366, 768) << 100 << 12 << againstBottomRight;
+    // Scaled for the font first (1271x709 at 11 pt in Noto Sans, 1238x690 in DejaVu Sans), then
+    // placed against the screen's bottom-right corner.
+    QTest::newRow("1366x768 at 100 %, 11 pt: moved left and up")
+        << QSize(1366, 768) << 100 << 11 << againstBottomRight;
     QTest::newRow("1920x1080 at 100 %, 12 pt: as designed")
         << QSize(1920, 1080) << 100 << 12 << QPoint(263, 169);
 }
@@ -343,8 +344,10 @@ void TestDesktop::layoutScale()
     }
 }
 
-// The window under a font: every caption fits, and the whole design scales by the smallest
-// one factor that makes it so; at the platform's usual font nothing moves.
+// The window under a font: every caption shows whole. Labels and the combo box first take the
+// size their text needs in place, as the form's own rule has it; only when a button's caption
+// does not fit, or that would make controls run into each other, does the whole design scale,
+// by the smallest one factor that makes every caption fit.
 void TestDesktop::captionsFitAnyFont_data()
 {
     QTest::addColumn<QFont>("font");
@@ -353,14 +356,19 @@ void TestDesktop::captionsFitAnyFont_data()
 
     const QString sans = QStringLiteral("Sans Serif");
     QTest::newRow("the usual 9 pt: as designed") << QFont(sans, 9) << 1.0 << 1.0;
-    QTest::newRow("GTK's Sans 10") << QFont(QStringLiteral("Sans"), 10) << 1.01 << 1.1;
-    QTest::newRow("11 pt") << QFont(sans, 11) << 1.1 << 1.3;
-    QTest::newRow("12 pt") << QFont(sans, 12) << 1.2 << 1.4;
-    QTest::newRow("20 pt") << QFont(sans, 20) << 1.8 << 2.5;
+    QTest::newRow("Noto Sans 9 pt: as designed") << QFont("Noto Sans", 9) << 1.0 << 1.0;
+    QTest::newRow("DejaVu Sans 9 pt: as designed") << QFont("DejaVu Sans", 9) << 1.0 << 1.0;
+    QTest::newRow("Liberation Sans 9 pt: as designed")
+        << QFont("Liberation Sans", 9) << 1.0 << 1.0;
+    // Noto Sans 10 fits in place; DejaVu Sans 10 widens the buttons' captions past the design.
+    QTest::newRow("GTK's Sans 10") << QFont(QStringLiteral("Sans"), 10) << 1.0 << 1.1;
+    QTest::newRow("11 pt") << QFont(sans, 11) << 1.1 << 1.35;
+    QTest::newRow("12 pt") << QFont(sans, 12) << 1.2 << 1.45;
+    QTest::newRow("20 pt") << QFont(sans, 20) << 1.8 << 2.6;
     QTest::newRow("serif 10 pt") << QFont(QStringLiteral("DejaVu Serif"), 10) << 1.0 << 1.2;
     QFont bold(sans, 9);
     bold.setBold(true);
-    QTest::newRow("bold 9 pt") << bold << 1.01 << 1.2;
+    QTest::newRow("bold 9 pt") << bold << 1.0 << 1.2;
     QTest::newRow("smaller 8 pt: as designed") << QFont(sans, 8) << 1.0 << 1.0;
 }
 
@@ -370,20 +378,79 @@ void TestDesktop::captionsFitAnyFont()
     QFETCH(double, atLeast);
     QFETCH(double, atMost);
 
+    const QString family = font.family();
+    if (family != QStringLiteral("Sans Serif") && family != QStringLiteral("Sans")
+        && QFontInfo(font).family() != family) {
+#ifdef Q_OS_WIN
+        QSKIP("the font is not among the fonts Wine is given here (DejaVu only)");
+#else
+        QFAIL(qPrintable(family + " is not installed (./dev.sh deps installs it)"));
+#endif
+    }
+    // The design, as drawn: at a font this small nothing needs to grow.
     const QMap<QString, QRect> designed = [] {
+        const QFont usual = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 6));
         const TForm1 form;
+        QApplication::setFont(usual);
         return controlRects(&form);
     }();
     QApplication::setFont(font);
     m_form = showForm();
     QVERIFY(m_form);
 
-    // Each caption fits its control as the form now has it; the factor is the largest of what
-    // the captions need over what the design gives them.
+    // Every caption shows whole: a button's inside its frame, a label's letters, the combo
+    // box's text in a field of the height its font needs, every item in the open list.
+    for (const QPushButton *button : m_form->findChildren<QPushButton *>()) {
+        const QSize needs = buttonNeeds(button);
+        QVERIFY2(button->width() >= needs.width() && button->height() >= needs.height(),
+                 qPrintable(button->objectName()));
+    }
+    for (const QLabel *label : m_form->findChildren<QLabel *>()) {
+        if (label->text().isEmpty())
+            continue;
+        const QRect ink = label->fontMetrics().tightBoundingRect(label->text());
+        QVERIFY2(label->width() >= label->sizeHint().width() && label->height() >= ink.height(),
+                 qPrintable(label->objectName()));
+    }
+    QVERIFY(m_combo->height() >= m_combo->sizeHint().height());
+    m_combo->showPopup();
+    QAbstractItemView *list = m_combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    QVERIFY(list->viewport()->width() >= list->sizeHintForColumn(0));
+    m_combo->hidePopup();
+    // No control runs into one it is clear of in the design.
+    const auto controls = m_form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (const QWidget *a : controls) {
+        for (const QWidget *b : controls) {
+            const QRect designA = designed.value(a->objectName());
+            if (a != b && !designA.intersects(designed.value(b->objectName())))
+                QVERIFY2(!a->geometry().intersects(b->geometry()),
+                         qPrintable(a->objectName() + " runs into " + b->objectName()));
+        }
+    }
+
+    QCOMPARE(m_form->minimumSize(), m_form->size());
+    QCOMPARE(m_form->maximumSize(), m_form->size());
+    if (m_form->size() == QSize(1017, 567)) {
+        // In place: only the labels and the combo box's height may have grown.
+        QCOMPARE(atLeast, 1.0);
+        for (auto it = designed.begin(); it != designed.end(); ++it) {
+            const auto *control = m_form->findChild<QWidget *>(it.key());
+            QVERIFY(control);
+            QCOMPARE(control->pos(), it.value().topLeft());
+            if (qobject_cast<const QLabel *>(control) && !it.key().startsWith("Image"))
+                continue;
+            if (control == m_combo)
+                QCOMPARE(control->width(), it.value().width());
+            else
+                QCOMPARE(control->size(), it.value().size());
+        }
+        return;
+    }
+    // Scaled: by the largest of what the captions need over what the design gives them.
     double factor = 1.0;
     const auto grow = [&](const QWidget *control, const QSize &needs) {
-        QVERIFY2(control->width() >= needs.width() && control->height() >= needs.height(),
-                 qPrintable(control->objectName()));
         const QRect design = designed.value(control->objectName());
         factor = std::max({factor, double(needs.width()) / design.width(),
                            double(needs.height()) / design.height()});
@@ -394,18 +461,9 @@ void TestDesktop::captionsFitAnyFont()
         if (!label->text().isEmpty())
             grow(label, label->sizeHint());
     }
-    // The combo box's field scrolls; its list shows every item whole.
-    m_combo->showPopup();
-    QAbstractItemView *list = m_combo->view();
-    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-    const int listFrame = m_combo->width() - list->viewport()->width();
-    grow(m_combo, QSize(list->sizeHintForColumn(0) + listFrame, m_combo->sizeHint().height()));
-    m_combo->hidePopup();
-
+    grow(m_combo, QSize(0, m_combo->sizeHint().height()));
     QVERIFY2(factor >= atLeast && factor <= atMost, QByteArray::number(factor).constData());
     QCOMPARE(m_form->size(), scaledRect(QRect(0, 0, 1017, 567), factor).size());
-    QCOMPARE(m_form->minimumSize(), m_form->size());
-    QCOMPARE(m_form->maximumSize(), m_form->size());
     for (auto it = designed.begin(); it != designed.end(); ++it) {
         const auto *control = m_form->findChild<QWidget *>(it.key());
         QVERIFY(control);
@@ -428,10 +486,11 @@ void TestDesktop::comboShowsTextStart()
 {
     QFETCH(QString, how);
 
+    // A font at which the space mode is wider than the field (in Noto Sans it fits).
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     m_form = showForm();
     QVERIFY(m_form);
     QLineEdit *field = m_combo->lineEdit();
-    // The space mode is wider than the field at any font the window is scaled for.
     QVERIFY(field->fontMetrics().horizontalAdvance(spaceMode) > field->width() - 4);
     m_combo->setFocus(Qt::TabFocusReason);
 
@@ -463,6 +522,12 @@ void TestDesktop::comboShowsTextStart()
     // Shown from its first letter: the cursor, at the start, is at the field's left.
     const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     QVERIFY(cursor.left() < field->fontMetrics().averageCharWidth() + 4);
+    // The rest is in the field's tooltip, while the field keeps its designed width; a text
+    // that fits has none.
+    QCOMPARE(field->toolTip(), field->text());
+    QCOMPARE(m_combo->width(), 240);
+    m_combo->setCurrentIndex(0);
+    QCOMPARE(field->toolTip(), QString());
 }
 
 // The field only moves back to its start when the user is done with it.

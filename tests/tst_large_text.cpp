@@ -3,13 +3,18 @@
 // would hold, and the handlers see it so. Most tests use a tiny block bound, so that joints are
 // everywhere.
 
+#include "Application.h"
 #include "PlainTextArea.h"
+#include "TextAreaAccessibility.h"
 #include "TextBlocks.h"
 #include "Unit1.h"
 #include "reference.h"
 #include "text_operations.h"
+#include "window_fixture.h"
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -27,6 +32,8 @@
 #include <sys/resource.h>
 #endif
 
+#include <cstring>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -103,16 +110,6 @@ std::vector<std::string> modelLines(const QString &text)
     return reference::splitLines(text.toStdString());
 }
 
-struct Window
-{
-    TForm1 form;
-    PlainTextArea *memo1 = form.findChild<PlainTextArea *>(QStringLiteral("Memo1"));
-    PlainTextArea *memo2 = form.findChild<PlainTextArea *>(QStringLiteral("Memo2"));
-    QComboBox *combo = form.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
-    QPushButton *button1 = form.findChild<QPushButton *>(QStringLiteral("Button1"));
-    QPushButton *button2 = form.findChild<QPushButton *>(QStringLiteral("Button2"));
-};
-
 // Closes the next message box when it shows, and keeps its text.
 class MessageCatcher
 {
@@ -135,6 +132,48 @@ private:
     std::optional<QString> m_text;
 };
 
+// The text events that reach the platform for the areas, while `recording`.
+struct TextEvent
+{
+    QAccessible::Event type;
+    int position;
+    QString removed;
+    QString inserted;
+    bool operator==(const TextEvent &) const = default;
+};
+bool recording = false;
+QList<TextEvent> recorded;
+
+void recordTextEvent(QAccessibleEvent *event)
+{
+    if (!recording || !qobject_cast<PlainTextArea *>(event->object()))
+        return;
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+        recorded.append({e->type(), e->changePosition(), {}, e->textInserted()});
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+        recorded.append({e->type(), e->changePosition(), e->textRemoved(), {}});
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+        recorded.append({e->type(), e->changePosition(), e->textRemoved(), e->textInserted()});
+        break;
+    }
+    case QAccessible::TextCaretMoved: {
+        const auto *e = static_cast<QAccessibleTextCursorEvent *>(event);
+        recorded.append({e->type(), e->cursorPosition(), {}, {}});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 class TestLargeText : public QObject
@@ -142,6 +181,7 @@ class TestLargeText : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void randomEditsKeepTheText_data();
     void randomEditsKeepTheText();
     void longLinesAreCut_data();
@@ -151,8 +191,13 @@ private slots:
     void leftRightCrossJointInOneStep();
     void keysNextToJoint_data();
     void keysNextToJoint();
+    void wordMovesAsInPlainArea_data();
     void wordMovesAsInPlainArea();
+    void tripleClickSelectsTheLine();
+    void endStopsBeforeTheRowsSpace();
     void qtReplacingSelectionKeepsLines();
+    void dropsKeepLines_data();
+    void dropsKeepLines();
     void contextMenuEditsKeepLines_data();
     void contextMenuEditsKeepLines();
     void manyShortLinesShareBlocks();
@@ -160,7 +205,18 @@ private slots:
     void handlersReadAndWriteAcrossJoints();
     void outOfMemoryLeavesWindowWorking();
     void outOfMemoryChild();
+    void accessibleTextIsTheUsersText_data();
+    void accessibleTextIsTheUsersText();
+    void accessibleRowsAreTheRowsOnScreen();
+    void accessibleEditsAsTheUserWould();
+    void accessibleEventsInUsersOffsets();
 };
+
+void TestLargeText::initTestCase()
+{
+    // Before the first area, so that the areas' own handler passes its events on to this one.
+    QAccessible::installUpdateHandler(recordTextEvent);
+}
 
 void TestLargeText::randomEditsKeepTheText_data()
 {
@@ -214,154 +270,199 @@ void TestLargeText::randomEditsKeepTheText()
         QList<QString> history{model};
         qsizetype now = 0;
 
-        for (int step = 0; step < 150; ++step) {
+        // What each step starts from and says of itself: the selection before it (in the
+        // model), where the cursor should be after it (-1: the step does not say), what was
+        // done, and whether it was an edit.
+        int step = 0;
+        int start = 0;
+        int end = 0;
+        int cursorAfter = -1;
+        QString action;
+        bool edited = true;
+        const auto replaceSelection = [&](const QString &text) {
+            model.replace(start, end - start, text);
+            cursorAfter = start + int(text.size());
+        };
+        const auto pairBefore = [&](int at) {
+            return at >= 2 && model.at(at - 1).isLowSurrogate();
+        };
+        const auto pairAt = [&](int at) {
+            return at + 1 < model.size() && model.at(at).isHighSurrogate();
+        };
+        // A random place where a cursor can rest: not inside a surrogate pair.
+        const auto restingPlace = [&](int at) {
+            at = std::clamp(at, 0, int(model.size()));
+            return at > 0 && at < model.size() && model.at(at).isLowSurrogate() ? at - 1 : at;
+        };
+        const auto undoOrRedo = [&](bool undo) {
+            // Qt merges some steps into one: the text must be one seen before (or after).
+            action = undo ? "undo" : "redo";
+            edited = false;
+            QTest::keySequence(&area, undo ? QKeySequence::Undo : QKeySequence::Redo);
+            const qsizetype found = undo ? history.lastIndexOf(area.logicalText(), now)
+                                         : history.indexOf(area.logicalText(), now);
+            QVERIFY2(found >= 0, qPrintable(QString("seed %1 step %2: %3 gave a text never seen")
+                                                .arg(seed).arg(step).arg(action)));
+            now = found;
+            model = history.at(now);
+        };
+        // Each action does what the user does and updates the model as a plain area would; the
+        // weight is how often it is picked.
+        const struct
+        {
+            int weight;
+            std::function<void()> run;
+        } actions[] = {
+            {2, [&] {
+                 const QString c = alphabet.at(random.bounded(alphabet.size()));
+                 action = "type " + c;
+                 typeText(&area, c);
+                 replaceSelection(c);
+             }},
+            {1, [&] {
+                 action = "Enter";
+                 QTest::keyClick(&area, Qt::Key_Return);
+                 replaceSelection("\n");
+             }},
+            {1, [&] {
+                 action = "Shift+Enter";
+                 QTest::keyClick(&area, Qt::Key_Return, Qt::ShiftModifier);
+                 replaceSelection("\n");
+             }},
+            {1, [&] {
+                 action = "Backspace";
+                 QTest::keyClick(&area, Qt::Key_Backspace);
+                 if (start != end) {
+                     replaceSelection({});
+                 } else if (start > 0) {
+                     cursorAfter = start - (pairBefore(start) ? 2 : 1);
+                     model.remove(cursorAfter, pairBefore(start) ? 2 : 1);
+                 }
+             }},
+            {1, [&] {
+                 action = "Delete";
+                 QTest::keyClick(&area, Qt::Key_Delete);
+                 cursorAfter = start;
+                 if (start != end)
+                     replaceSelection({});
+                 else if (start < model.size())
+                     model.remove(start, pairAt(start) ? 2 : 1);
+             }},
+            {2, [&] {
+                 const QString text = randomText(random.bounded(2) ? 3 : 30, random.bounded(2));
+                 action = "paste " + text.toUtf8().toPercentEncoding();
+                 QGuiApplication::clipboard()->setText(text);
+                 QTest::keySequence(&area, QKeySequence::Paste);
+                 replaceSelection(pastedText(text));
+             }},
+            {1, [&] {
+                 // Text dragged in from another program, dropped where the cursor is.
+                 const QString text = randomText(12, true);
+                 action = "drop " + text.toUtf8().toPercentEncoding() + " at "
+                          + QString::number(end);
+                 QTextCursor at(area.document());
+                 at.setPosition(area.documentPosition(end));
+                 const QPoint point = area.cursorRect(at).center();
+                 QMimeData data;
+                 data.setText(text);
+                 QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+                 QApplication::sendEvent(area.viewport(), &enter);
+                 QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+                 QApplication::sendEvent(area.viewport(), &drop);
+                 // The drop lands where the point is, which may be either side of a joint.
+                 const int landed = logicalPosition(area, area.textCursor().position())
+                                    - int(pastedText(text).size());
+                 model.insert(landed, pastedText(text));
+             }},
+            {1, [&] {
+                 // A screen reader's edit, through the accessible interface.
+                 const QString text = randomText(6, true);
+                 const int from = restingPlace(random.bounded(int(model.size()) + 1));
+                 const int to = restingPlace(from + random.bounded(4));
+                 action = QString("accessible replace %1..%2 with %3")
+                              .arg(from).arg(to).arg(text.toUtf8().toPercentEncoding());
+                 QAccessible::queryAccessibleInterface(&area)->editableTextInterface()->replaceText(
+                     from, to, text);
+                 model.replace(from, to - from, pastedText(text));
+             }},
+            {1, [&] {
+                 action = "cut";
+                 QTest::keySequence(&area, QKeySequence::Cut);
+                 if (start != end) {
+                     QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(start, end - start));
+                     replaceSelection({});
+                 }
+             }},
+            {1, [&] {
+                 action = "copy";
+                 edited = false;
+                 QTest::keySequence(&area, QKeySequence::Copy);
+                 if (start != end)
+                     QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(start, end - start));
+             }},
+            {1, [&] { undoOrRedo(true); }},
+            {1, [&] { undoOrRedo(false); }},
+            {2, [&] {
+                 const int anchor = restingPlace(random.bounded(int(model.size()) + 1));
+                 const int position = restingPlace(anchor + random.bounded(-8, 9));
+                 action = QString("select %1..%2").arg(anchor).arg(position);
+                 edited = false;
+                 select(area, anchor, position);
+                 QCOMPARE(logicalPosition(area, area.textCursor().position()), position);
+             }},
+            {1, [&] {
+                 const bool right = random.bounded(2);
+                 const bool shift = random.bounded(2);
+                 action = QString(right ? "Right" : "Left") + (shift ? " with Shift" : "");
+                 edited = false;
+                 const int before = logicalPosition(area, area.textCursor().position());
+                 QTest::keyClick(&area, right ? Qt::Key_Right : Qt::Key_Left,
+                                 shift ? Qt::ShiftModifier : Qt::NoModifier);
+                 const int after = logicalPosition(area, area.textCursor().position());
+                 // One character, whatever the blocks; a collapsed selection may jump to its
+                 // edge instead.
+                 if (shift || start == end) {
+                     const int expected =
+                         right ? std::min(int(model.size()), before + (pairAt(before) ? 2 : 1))
+                               : std::max(0, before - (pairBefore(before) ? 2 : 1));
+                     QVERIFY2(after == expected,
+                              qPrintable(QString("seed %1 step %2: %3 from %4 went to %5")
+                                             .arg(seed).arg(step).arg(action).arg(before)
+                                             .arg(after)));
+                 }
+             }},
+            {1, [&] {
+                 const QList<Qt::Key> keys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
+                                              Qt::Key_End};
+                 const Qt::Key key = keys.at(random.bounded(keys.size()));
+                 action = "key " + QString::number(key);
+                 edited = false;
+                 QTest::keyClick(&area, key,
+                                 random.bounded(2) ? Qt::ShiftModifier : Qt::NoModifier);
+             }},
+        };
+        int totalWeight = 0;
+        for (const auto &candidate : actions)
+            totalWeight += candidate.weight;
+
+        for (step = 0; step < 150; ++step) {
             const QString blocksBefore = blockDump(area);
             const QString modelBefore = model;
             const QTextCursor cursor = area.textCursor();
-            const int start = logicalPosition(area, cursor.selectionStart());
-            const int end = logicalPosition(area, cursor.selectionEnd());
-            // Where the cursor should be after the step, when the step says.
-            int cursorAfter = -1;
-            const auto replaceSelection = [&](const QString &text) {
-                model.replace(start, end - start, text);
-                cursorAfter = start + int(text.size());
-            };
-            const auto pairBefore = [&](int at) {
-                return at >= 2 && model.at(at - 1).isLowSurrogate();
-            };
-            const auto pairAt = [&](int at) {
-                return at + 1 < model.size() && model.at(at).isHighSurrogate();
-            };
-            QString action;
-            bool edited = true;
-            const int choice = random.bounded(16);
-            switch (choice) {
-            case 0:
-            case 1: {
-                const QString c = alphabet.at(random.bounded(alphabet.size()));
-                action = "type " + c;
-                typeText(&area, c);
-                replaceSelection(c);
-                break;
-            }
-            case 2:
-                action = "Enter";
-                QTest::keyClick(&area, Qt::Key_Return);
-                replaceSelection("\n");
-                break;
-            case 3:
-                action = "Backspace";
-                QTest::keyClick(&area, Qt::Key_Backspace);
-                if (start != end) {
-                    replaceSelection({});
-                } else if (start > 0) {
-                    cursorAfter = start - (pairBefore(start) ? 2 : 1);
-                    model.remove(cursorAfter, pairBefore(start) ? 2 : 1);
+            start = logicalPosition(area, cursor.selectionStart());
+            end = logicalPosition(area, cursor.selectionEnd());
+            cursorAfter = -1;
+            edited = true;
+            int pick = random.bounded(totalWeight);
+            for (const auto &candidate : actions) {
+                if (pick < candidate.weight) {
+                    candidate.run();
+                    break;
                 }
-                break;
-            case 4:
-                action = "Delete";
-                QTest::keyClick(&area, Qt::Key_Delete);
-                cursorAfter = start;
-                if (start != end)
-                    replaceSelection({});
-                else if (start < model.size())
-                    model.remove(start, pairAt(start) ? 2 : 1);
-                break;
-            case 5:
-            case 6: {
-                const QString text = randomText(random.bounded(2) ? 3 : 30, random.bounded(2));
-                action = "paste " + text.toUtf8().toPercentEncoding();
-                QGuiApplication::clipboard()->setText(text);
-                QTest::keySequence(&area, QKeySequence::Paste);
-                replaceSelection(pastedText(text));
-                break;
+                pick -= candidate.weight;
             }
-            case 7:
-                action = "cut";
-                QTest::keySequence(&area, QKeySequence::Cut);
-                if (start != end) {
-                    QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(start, end - start));
-                    replaceSelection({});
-                }
-                break;
-            case 8:
-            case 9: {
-                // Qt merges some steps into one: the text must be one seen before (or after).
-                const bool undo = choice == 8;
-                action = undo ? "undo" : "redo";
-                edited = false;
-                QTest::keySequence(&area, undo ? QKeySequence::Undo : QKeySequence::Redo);
-                const qsizetype found = undo ? history.lastIndexOf(area.logicalText(), now)
-                                             : history.indexOf(area.logicalText(), now);
-                QVERIFY2(found >= 0, qPrintable(QString("seed %1 step %2: %3 gave a text never "
-                                                        "seen").arg(seed).arg(step).arg(action)));
-                now = found;
-                model = history.at(now);
-                break;
-            }
-            case 10:
-            case 11: {
-                const int anchor = random.bounded(int(model.size()) + 1);
-                int position = std::clamp(anchor + random.bounded(-8, 9), 0, int(model.size()));
-                // Not inside a surrogate pair, where no cursor can rest.
-                if (position > 0 && position < model.size() && model.at(position).isLowSurrogate())
-                    --position;
-                const int safeAnchor = anchor > 0 && anchor < model.size()
-                                               && model.at(anchor).isLowSurrogate()
-                                           ? anchor - 1
-                                           : anchor;
-                action = QString("select %1..%2").arg(safeAnchor).arg(position);
-                edited = false;
-                select(area, safeAnchor, position);
-                QCOMPARE(logicalPosition(area, area.textCursor().position()), position);
-                break;
-            }
-            case 12: {
-                const bool right = random.bounded(2);
-                const bool shift = random.bounded(2);
-                action = QString(right ? "Right" : "Left") + (shift ? " with Shift" : "");
-                edited = false;
-                const int before = logicalPosition(area, area.textCursor().position());
-                QTest::keyClick(&area, right ? Qt::Key_Right : Qt::Key_Left,
-                                shift ? Qt::ShiftModifier : Qt::NoModifier);
-                const int after = logicalPosition(area, area.textCursor().position());
-                // One character, whatever the blocks; a collapsed selection may jump to its
-                // edge instead.
-                if (shift || start == end) {
-                    const int expected =
-                        right ? std::min(int(model.size()), before + (pairAt(before) ? 2 : 1))
-                              : std::max(0, before - (pairBefore(before) ? 2 : 1));
-                    QVERIFY2(after == expected,
-                             qPrintable(QString("seed %1 step %2: %3 from %4 went to %5")
-                                            .arg(seed).arg(step).arg(action).arg(before)
-                                            .arg(after)));
-                }
-                break;
-            }
-            case 13: {
-                const QList<Qt::Key> keys = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
-                                             Qt::Key_End};
-                const Qt::Key key = keys.at(random.bounded(keys.size()));
-                action = "key " + QString::number(key);
-                edited = false;
-                QTest::keyClick(&area, key,
-                                random.bounded(2) ? Qt::ShiftModifier : Qt::NoModifier);
-                break;
-            }
-            case 14:
-                action = "Shift+Enter";
-                QTest::keyClick(&area, Qt::Key_Return, Qt::ShiftModifier);
-                replaceSelection("\n");
-                break;
-            default:
-                action = "copy";
-                edited = false;
-                QTest::keySequence(&area, QKeySequence::Copy);
-                if (start != end)
-                    QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(start, end - start));
-                break;
-            }
+            if (QTest::currentTestFailed())
+                return;
             if (edited && model != history.at(now)) {
                 history.resize(now + 1);
                 history.append(model);
@@ -383,9 +484,9 @@ void TestLargeText::randomEditsKeepTheText()
             // Where the user edits, the blocks are cut again. (An undo can bring back blocks
             // as they were before a cutting that Qt recorded as a step of its own; the text is
             // right all the same.)
-            const int position = area.textCursor().position();
+            const int caret = area.textCursor().position();
             QVERIFY2(!edited || model == modelBefore
-                         || TextBlocks::isNormal(area.document(), position, position, bound),
+                         || TextBlocks::isNormal(area.document(), caret, caret, bound),
                      qPrintable(where + ": blocks not within the bound"));
             for (const int position : {area.textCursor().anchor(), area.textCursor().position()}) {
                 const int logical = logicalPosition(area, position);
@@ -394,6 +495,11 @@ void TestLargeText::randomEditsKeepTheText()
                          qPrintable(where + ": cursor inside a character"));
             }
             QVERIFY2(area.lineList() == modelLines(model), qPrintable(where + ": line list"));
+            // The joint index has followed every change.
+            TextBlocks::JointIndex joints;
+            joints.reset(area.document());
+            QVERIFY2(joints.starts() == area.joints().starts(),
+                     qPrintable(where + ": joint index"));
         }
     }
 }
@@ -494,6 +600,9 @@ void TestLargeText::leftRightCrossJointInOneStep()
     for (int i = int(text.size()) - 1; i >= 0; --i) {
         QTest::keyClick(&area, Qt::Key_Left, Qt::ShiftModifier);
         QCOMPARE(logicalPosition(area, area.textCursor().position()), i);
+        // The X11 primary selection, where there is one, follows every step.
+        if (QGuiApplication::clipboard()->supportsSelection())
+            QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), text.mid(i));
     }
     QCOMPARE(area.textCursor().selectedText().size(), text.size() + area.blockCount() - 2);
 }
@@ -541,10 +650,21 @@ void TestLargeText::keysNextToJoint()
     }
 }
 
-// Word by word, the cursor stops where it stops in a plain text area: never twice at a joint.
+void TestLargeText::wordMovesAsInPlainArea_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("words") << "abcd efgh ijkl\nmnop qrst uvwx yz";
+    // Joints inside words, where no space is within reach.
+    QTest::newRow("no spaces") << "TSnfsoeVDFRtkwglvmiFsj konec\nhttps://example.cz/a_b?c=d";
+}
+
+// Word by word, the cursor stops where it stops in a plain text area: never twice at a joint,
+// never inside a word; double click and word deletion take the same words.
 void TestLargeText::wordMovesAsInPlainArea()
 {
-    const QString text = "abcd efgh ijkl\nmnop qrst uvwx yz";
+    QFETCH(QString, text);
+
     PlainTextArea area;
     area.setBlockBound(5);
     area.setTextInBlocks(text);
@@ -553,7 +673,8 @@ void TestLargeText::wordMovesAsInPlainArea()
     QVERIFY(area.blockCount() > plain.blockCount());
     for (const auto &[keys, start] : {std::pair{QKeySequence::MoveToNextWord, 0},
                                       std::pair{QKeySequence::MoveToPreviousWord, -1},
-                                      std::pair{QKeySequence::SelectNextWord, 0}}) {
+                                      std::pair{QKeySequence::SelectNextWord, 0},
+                                      std::pair{QKeySequence::SelectPreviousWord, -1}}) {
         plain.moveCursor(start == 0 ? QTextCursor::Start : QTextCursor::End);
         area.moveCursor(start == 0 ? QTextCursor::Start : QTextCursor::End);
         for (int press = 0; press < 12; ++press) {
@@ -563,6 +684,98 @@ void TestLargeText::wordMovesAsInPlainArea()
                      plain.textCursor().position());
         }
     }
+
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->resize(400, 200);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+    }
+    // In the area, the position after a joint: where the character is on screen.
+    const auto documentPositionIn = [&](QPlainTextEdit *editor, int offset) {
+        return editor == &area ? area.documentPosition(offset) : offset;
+    };
+    for (int offset = 0; offset < text.size(); offset += 3) {
+        // On a letter: a click on a space or a mark takes the word beside it, left or right
+        // as the glyph's width has it.
+        if (!text.at(offset).isLetterOrNumber())
+            continue;
+        QStringList doubleClicked;
+        QStringList afterDeletion;
+        for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+            QTextCursor cursor(editor->document());
+            cursor.setPosition(documentPositionIn(editor, offset));
+            const QPoint point = editor->cursorRect(cursor).center() + QPoint(1, 0);
+            QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, point);
+            doubleClicked << TextBlocks::logicalText(editor->document(),
+                                                     editor->textCursor().selectionStart(),
+                                                     editor->textCursor().selectionEnd());
+            for (const auto keys :
+                 {QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord}) {
+                cursor.setPosition(documentPositionIn(editor, offset));
+                editor->setTextCursor(cursor);
+                QTest::keySequence(editor, keys);
+                afterDeletion << TextBlocks::logicalText(editor->document(), 0,
+                                                         editor->document()->characterCount() - 1);
+                editor->undo();
+                cursor = editor->textCursor();
+            }
+        }
+        QVERIFY2(doubleClicked.at(0) == doubleClicked.at(1),
+                 qPrintable(QString("offset %1: %2").arg(offset).arg(doubleClicked.join(" | "))));
+        QCOMPARE(afterDeletion.mid(0, 2), afterDeletion.mid(2, 2));
+        QCOMPARE(area.logicalText(), text);
+    }
+}
+
+// A triple click selects the whole line, as in a plain area, however many blocks hold it; the
+// X11 primary selection (where there is one) follows.
+void TestLargeText::tripleClickSelectsTheLine()
+{
+    const QString text = "abcd efgh ijkl mnop\nqrst";
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks(text);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->resize(300, 200);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        // On the second row of the line.
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(editor == &area ? documentPosition(area, 7) : 7);
+        const QPoint point = editor->cursorRect(cursor).center();
+        QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, point);
+        editor->copy();
+        QCOMPARE(visible(QGuiApplication::clipboard()->text()), visible("abcd efgh ijkl mnop\n"));
+        if (QGuiApplication::clipboard()->supportsSelection()) {
+            QCOMPARE(visible(QGuiApplication::clipboard()->text(QClipboard::Selection)),
+                     visible("abcd efgh ijkl mnop\n"));
+        }
+    }
+    QVERIFY(area.blockCount() > 3);
+}
+
+// End goes to the end of the row on screen, before the space the row ends with, at a joint as
+// at an ordinary wrap.
+void TestLargeText::endStopsBeforeTheRowsSpace()
+{
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks("abcd efgh");
+    area.resize(300, 200);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QTest::keyClick(&area, Qt::Key_Right);
+    QTest::keyClick(&area, Qt::Key_End);
+    QCOMPARE(logicalPosition(area, area.textCursor().position()), 4);
+    QTest::keyClicks(&area, "x");
+    QCOMPARE(area.logicalText(), QString("abcdx efgh"));
+    // The last row of the line ends at its end.
+    QTest::keyClick(&area, Qt::Key_Down);
+    QTest::keyClick(&area, Qt::Key_End);
+    QCOMPARE(logicalPosition(area, area.textCursor().position()), 10);
 }
 
 // A selection from a block's start into a joint block, replaced by Qt's own code (here an input
@@ -582,6 +795,71 @@ void TestLargeText::qtReplacingSelectionKeepsLines()
     event.setCommitString("X");
     QApplication::sendEvent(&area, &event);
     QCOMPARE(area.logicalText(), QString("ab\nXfgh"));
+}
+
+void TestLargeText::dropsKeepLines_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("dropped");
+
+    // "abcd efgh ijkl" with bound 5: joints before "e" (5) and "i" (10).
+    QTest::newRow("at a joint") << 5 << "X";
+    QTest::newRow("before a joint") << 4 << "XY\nZ";
+    QTest::newRow("after a joint") << 6 << "long text with\r\nlines";
+    QTest::newRow("at the end") << 14 << "\n";
+}
+
+// Text dropped from outside, or dragged from the other area (a copy), goes in where it is
+// dropped, as in a plain area; the blocks are cut again, and undo takes it back.
+void TestLargeText::dropsKeepLines()
+{
+    QFETCH(int, at);
+    QFETCH(QString, dropped);
+
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    for (PlainTextArea *area : {window.memo1, window.memo2})
+        area->setBlockBound(5);
+    const QString text = "abcd efgh ijkl";
+    window.memo2->setTextInBlocks(text);
+    // From the other area: its selection, as a drag carries it (the data of a copy).
+    window.memo1->setTextInBlocks("aa " + dropped + " bb");
+    select(*window.memo1, 3, 3 + int(pastedText(dropped).size()));
+    window.memo1->copy();
+    auto fromOtherArea = std::make_unique<QMimeData>();
+    fromOtherArea->setText(QGuiApplication::clipboard()->text());
+    QMimeData fromOutside;
+    fromOutside.setText(dropped);
+
+    for (QMimeData *data : {&fromOutside, fromOtherArea.get()}) {
+        PlainTextArea &area = *window.memo2;
+        area.setTextInBlocks(text);
+        QTextCursor cursor(area.document());
+        cursor.setPosition(documentPosition(area, at));
+        const QPoint point = area.cursorRect(cursor).center();
+        QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(area.viewport(), &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(area.viewport(), &move);
+        QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(area.viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+
+        const QString expected = QString(text).insert(at, pastedText(dropped));
+        QCOMPARE(visible(area.logicalText()), visible(expected));
+        QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                      area.blockBound()),
+                 qPrintable(blockDump(area)));
+        QCOMPARE(logicalPosition(area, area.textCursor().position()),
+                 at + int(pastedText(dropped).size()));
+        // The drop and the re-cutting after it may be two undo steps.
+        while (area.document()->isUndoAvailable())
+            area.undo();
+        QCOMPARE(area.logicalText(), text);
+    }
+    // A copy leaves the source as it was.
+    QCOMPARE(window.memo1->logicalText(), "aa " + pastedText(dropped) + " bb");
 }
 
 void TestLargeText::contextMenuEditsKeepLines_data()
@@ -767,6 +1045,15 @@ void TestLargeText::outOfMemoryChild()
         window.memo1->paste();
         QTRY_VERIFY(catcher.text().has_value());
     }
+    // Out of memory outside the area's handlers: a copy of the whole source, converted by Qt
+    // for the clipboard, reaches the event loop; the user is told all the same.
+    {
+        MessageCatcher catcher;
+        window.memo1->selectAll();
+        QTest::keySequence(window.memo1, QKeySequence::Copy);
+        QTRY_VERIFY(catcher.text().has_value());
+        QCOMPARE(*catcher.text(), QString("Text je příliš velký pro dostupnou paměť."));
+    }
     QVERIFY(setrlimit(RLIMIT_AS, &original) == 0);
     QVERIFY(window.memo1->logicalText() == source);
 
@@ -777,5 +1064,258 @@ void TestLargeText::outOfMemoryChild()
 #endif
 }
 
-QTEST_MAIN(TestLargeText)
+void TestLargeText::accessibleTextIsTheUsersText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bound");
+
+    QTest::newRow("no joint") << "Kůň a čaj. Druhá věta!\nDruhý řádek." << 100;
+    QTest::newRow("one joint") << "abcd efgh" << 5;
+    QTest::newRow("many joints")
+        << "Příliš žluťoučký kůň úpěl ďábelské ódy. Druhá věta je tady! A třetí?" << 6;
+    QTest::newRow("joint next to a line break") << "abcd efgh\nijkl mnop\n\nqr\n" << 5;
+    QTest::newRow("surrogate pair at a joint")
+        << QString::fromUtf8("ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "cd e") << 3;
+    QTest::newRow("combining mark at a joint") << QString::fromUtf8("ae\xCC\x8C" "e\xCC\x8C fe")
+                                               << 3;
+    QTest::newRow("line separator in a block")
+        << QString("ab") + QChar(QChar::LineSeparator) + "cd ef" << 100;
+    QTest::newRow("word without spaces") << "TSnfsoeVDFRtkwglvmiFsj konec" << 5;
+    // Longer than the reach around an offset within which words are looked for.
+    QTest::newRow("long line, default bound") << QString("Slovo a věta. ").repeated(2500)
+                                              << int(TextBlocks::kDefaultBound);
+}
+
+// Every call of the text interface that reads, against the plain string.
+void TestLargeText::accessibleTextIsTheUsersText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bound);
+
+    PlainTextArea area;
+    area.setBlockBound(bound);
+    area.setTextInBlocks(text);
+    area.resize(400, 300);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(bound == 100 || area.blockCount() > text.count(u'\n') + 1);
+    const QString model = pastedText(text).replace(QChar::LineSeparator, u'\n');
+    const int count = int(model.size());
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&area);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QVERIFY(accessible->state().editable && accessible->state().multiLine);
+    QCOMPARE(accessible->text(QAccessible::Value), model);
+    QAccessibleTextInterface *reading = accessible->textInterface();
+    QVERIFY(reading);
+    QVERIFY(accessible->editableTextInterface());
+    QCOMPARE(reading->characterCount(), count);
+    QCOMPARE(reading->text(0, count), model);
+
+    // The plain string as Qt's default rules read it.
+    const StringReading plain(model);
+    using Call = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *,
+                                                        int *) const;
+    const std::pair<const char *, Call> calls[] = {
+        {"before", &QAccessibleTextInterface::textBeforeOffset},
+        {"at", &QAccessibleTextInterface::textAtOffset},
+        {"after", &QAccessibleTextInterface::textAfterOffset}};
+    const QAccessible::TextBoundaryType types[] = {
+        QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+        QAccessible::ParagraphBoundary};
+    const int step = count > 1000 ? 331 : 1;
+    for (int offset = 0; offset <= count; offset += step) {
+        for (const auto &[name, call] : calls) {
+            for (const QAccessible::TextBoundaryType type : types) {
+                // Qt's default rules loop for ever at the end; the area answers as below.
+                if (offset == count && (type == QAccessible::WordBoundary
+                                        || type == QAccessible::SentenceBoundary)) {
+                    int start = -1;
+                    int end = -1;
+                    int plainStart = -1;
+                    int plainEnd = -1;
+                    const QString last =
+                        plain.textAtOffset(count - 1, type, &plainStart, &plainEnd);
+                    const QString found = (reading->*call)(offset, type, &start, &end);
+                    QCOMPARE(found, std::strcmp(name, "before") == 0 ? last : QString());
+                    continue;
+                }
+                int start = -1;
+                int end = -1;
+                int plainStart = -1;
+                int plainEnd = -1;
+                const QString found = (reading->*call)(offset, type, &start, &end);
+                const QString expected = (plain.*call)(offset, type, &plainStart, &plainEnd);
+                const QString where = QString("%1 offset %2, boundary %3: «%4» %5..%6, not «%7» "
+                                              "%8..%9")
+                                          .arg(name).arg(offset).arg(int(type))
+                                          .arg(visible(found)).arg(start).arg(end)
+                                          .arg(visible(expected)).arg(plainStart).arg(plainEnd);
+                QVERIFY2(found == expected && start == plainStart && end == plainEnd,
+                         qPrintable(where));
+            }
+        }
+        if (offset > 0 && offset < count && model.at(offset).isLowSurrogate())
+            continue; // no cursor rests inside a character
+        reading->setCursorPosition(offset);
+        QCOMPARE(reading->cursorPosition(), offset);
+        QCOMPARE(logicalPosition(area, area.textCursor().position()), offset);
+        reading->setSelection(0, offset, 0);
+        int start = -1;
+        int end = -1;
+        reading->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(0, offset));
+        QCOMPARE(reading->selectionCount(), offset > 0 ? 1 : 0);
+        QCOMPARE(TextBlocks::logicalText(area.document(), area.textCursor().selectionStart(),
+                                         area.textCursor().selectionEnd()),
+                 model.left(offset));
+
+        // A character on screen is found again at its place.
+        if (offset == count || model.at(offset) == u'\n' || model.at(offset).isMark())
+            continue;
+        const QRect rect = reading->characterRect(offset);
+        QVERIFY2(rect.isValid(), qPrintable(QString::number(offset)));
+        const QPoint inside(rect.left() + 1, rect.center().y());
+        if (area.viewport()->rect().contains(area.viewport()->mapFromGlobal(inside)))
+            QCOMPARE(reading->offsetAtPoint(inside), offset);
+    }
+}
+
+// Rows follow the rows on screen, as in Qt's own interface: together, they hold the text
+// without its line breaks.
+void TestLargeText::accessibleRowsAreTheRowsOnScreen()
+{
+    const QString text = "abcd efgh ijkl\nmnop qrstuvwxyz\n\nkonec";
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks(text);
+    area.resize(300, 200);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QAccessibleTextInterface *reading =
+        QAccessible::queryAccessibleInterface(&area)->textInterface();
+
+    QStringList rows;
+    int start = -1;
+    int end = -1;
+    QString row = reading->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    QCOMPARE(start, 0);
+    while (start >= 0) {
+        QVERIFY(!row.contains(u'\n'));
+        QCOMPARE(reading->text(start, end), row);
+        rows.append(row);
+        int before = -1;
+        int beforeEnd = -1;
+        const int previousStart = start;
+        row = reading->textAfterOffset(start, QAccessible::LineBoundary, &start, &end);
+        if (start >= 0) {
+            reading->textBeforeOffset(start, QAccessible::LineBoundary, &before, &beforeEnd);
+            QCOMPARE(before, previousStart);
+        }
+    }
+    QCOMPARE(rows.join(QString()), QString(text).remove(u'\n'));
+    // One row per block here: the area is wide, and no row runs over a line break.
+    QCOMPARE(rows.size(), area.blockCount());
+}
+
+// Inserting, deleting and replacing through the interface edit the text as the user knows
+// it, one undo step each, and keep the blocks within the bound.
+void TestLargeText::accessibleEditsAsTheUserWould()
+{
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks("abcd efgh ijkl");
+    QAccessibleEditableTextInterface *editing =
+        QAccessible::queryAccessibleInterface(&area)->editableTextInterface();
+    QString model = "abcd efgh ijkl";
+    const struct
+    {
+        std::function<void()> edit;
+        std::function<void()> inModel;
+    } edits[] = {
+        {[&] { editing->insertText(5, "X"); }, [&] { model.insert(5, "X"); }},
+        {[&] { editing->deleteText(3, 8); }, [&] { model.remove(3, 5); }},
+        {[&] { editing->replaceText(2, 6, "1\n2 3456789"); },
+         [&] { model.replace(2, 4, "1\n2 3456789"); }},
+        {[&] { editing->insertText(int(model.size()), "\r\nkonec"); },
+         [&] { model.append("\nkonec"); }}};
+    for (const auto &step : edits) {
+        const QString before = model;
+        step.edit();
+        step.inModel();
+        QCOMPARE(visible(area.logicalText()), visible(model));
+        QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                      area.blockBound()),
+                 qPrintable(blockDump(area)));
+        area.undo();
+        QCOMPARE(visible(area.logicalText()), visible(before));
+        area.redo();
+        QCOMPARE(visible(area.logicalText()), visible(model));
+    }
+}
+
+// What a screen reader is told of edits and caret moves: offsets and texts the user knows.
+// (Qt tells of them only while an accessibility bridge is running.)
+void TestLargeText::accessibleEventsInUsersOffsets()
+{
+    // The bridge comes up once it has found the accessibility bus.
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QTRY_VERIFY(QAccessible::isActive());
+    if (!QAccessible::isActive())
+        QSKIP("Qt sends text events only to a running accessibility bridge (under X11: "
+              "QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, "
+              "in a D-Bus session with at-spi-bus-launcher running)");
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks("abcd efgh ijkl");
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QCOMPARE(area.blockCount(), 3);
+    const auto caretAt = [&](int offset) {
+        QTextCursor cursor = area.textCursor();
+        cursor.setPosition(documentPosition(area, offset));
+        area.setTextCursor(cursor);
+    };
+    const auto changes = [] {
+        QList<TextEvent> found;
+        for (const TextEvent &event : std::as_const(recorded)) {
+            if (event.type != QAccessible::TextCaretMoved)
+                found.append(event);
+        }
+        return found;
+    };
+    using E = QAccessible::Event;
+    recording = true;
+    recorded.clear();
+    caretAt(10); // after the second joint
+    QCOMPARE(recorded.last(), (TextEvent{E::TextCaretMoved, 10, {}, {}}));
+
+    recorded.clear();
+    QTest::keyClick(&area, Qt::Key_X);
+    QCOMPARE(changes(), (QList<TextEvent>{{E::TextInserted, 10, {}, "x"}}));
+    QCOMPARE(recorded.last(), (TextEvent{E::TextCaretMoved, 11, {}, {}}));
+
+    recorded.clear();
+    caretAt(5);
+    QTest::keyClick(&area, Qt::Key_Backspace);
+    QCOMPARE(changes(), (QList<TextEvent>{{E::TextRemoved, 4, " ", {}}}));
+
+    recorded.clear();
+    QGuiApplication::clipboard()->setText("1\r\n2");
+    QTest::keySequence(&area, QKeySequence::Paste);
+    QCOMPARE(changes(), (QList<TextEvent>{{E::TextInserted, 4, {}, "1\n2"}}));
+    QCOMPARE(recorded.last(), (TextEvent{E::TextCaretMoved, 7, {}, {}}));
+    recording = false;
+    QCOMPARE(area.logicalText(), QString("abcd1\n2efgh xijkl"));
+}
+
+int main(int argc, char *argv[])
+{
+    // The program's own application object, which keeps running when memory runs out.
+    Application application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestLargeText test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_large_text.moc"

@@ -3,7 +3,9 @@
 #include "ControlBehaviour.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFrame>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -86,4 +88,55 @@ void showTextStart(QComboBox *combo)
     };
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, pickedToStart);
     QObject::connect(combo, &QComboBox::activated, combo, pickedToStart);
+}
+
+namespace {
+
+// Keeps the field's tooltip the whole text while the text is wider than the field.
+class WholeTextTip : public QObject
+{
+public:
+    explicit WholeTextTip(QLineEdit *field)
+        : QObject(field)
+        , m_field(field)
+    {
+        field->installEventFilter(this);
+        QObject::connect(field, &QLineEdit::textChanged, this, &WholeTextTip::update);
+        update();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+            update();
+        return false;
+    }
+
+private:
+    void update()
+    {
+        // QLineEdit keeps a margin of 2 pixels on either side of its text.
+        const int room = m_field->contentsRect().width() - m_field->textMargins().left()
+                         - m_field->textMargins().right() - 4;
+        const QString text = m_field->text();
+        const bool clipped = m_field->fontMetrics().horizontalAdvance(text) > room;
+        m_field->setToolTip(clipped ? text : QString());
+    }
+
+    QLineEdit *m_field;
+};
+
+} // namespace
+
+void showWholeText(QComboBox *combo)
+{
+    if (QLineEdit *field = combo->lineEdit()) {
+        new WholeTextTip(field);
+        combo->setToolTip(QString());
+    }
+    QAbstractItemView *list = combo->view();
+    int frame = 0;
+    if (const auto *box = qobject_cast<const QFrame *>(list->parentWidget()))
+        frame = 2 * box->frameWidth();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + frame);
 }

@@ -16,3 +16,8 @@ void pressOnEnter(QAbstractButton *button);
 // its first letters hidden. An item the user picks is selected whole, so that typing
 // replaces it.
 void showTextStart(QComboBox *combo);
+
+// Makes the whole of `combo`'s text readable where its field is too narrow for it at the
+// current font: the field's tooltip gives the text whole, and the drop-down list is made as
+// wide as its widest item. The field keeps its size.
+void showWholeText(QComboBox *combo);

@@ -2,16 +2,17 @@
 
 #include "FormScaling.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
-#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -30,13 +31,15 @@ QSize scaledLimit(const QSize &limit, double factor)
     return QSize(scaled(limit.width()), scaled(limit.height()));
 }
 
-// What the captions of `form`'s controls (push buttons, text labels, combo boxes) need under
-// their current font and style.
-QList<CaptionFit> captionFits(const QWidget *form)
+// What the captions of `form`'s controls (push buttons, text labels, combo boxes), or of
+// `only` among them, need under their current font and style.
+QList<CaptionFit> captionFits(const QWidget *form, const QWidget *only = nullptr)
 {
     QList<CaptionFit> captions;
     const auto controls = form->findChildren<const QWidget *>(Qt::FindDirectChildrenOnly);
     for (const QWidget *control : controls) {
+        if (only && control != only)
+            continue;
         if (const auto *button = qobject_cast<const QPushButton *>(control)) {
             // The caption is drawn, centred and clipped, inside the frame the style draws.
             QStyleOptionButton option;
@@ -49,18 +52,63 @@ QList<CaptionFit> captionFits(const QWidget *form)
             if (!label->text().isEmpty())
                 captions.append({label->geometry(), label->sizeHint()});
         } else if (const auto *combo = qobject_cast<const QComboBox *>(control)) {
-            // The field scrolls sideways (and shows its beginning, see showTextStart()), so
-            // only its height counts; the list, in most styles as wide as the combo box and
-            // framed, shows every item whole.
-            const QAbstractItemView *list = combo->view();
-            int frame = 0;
-            if (const auto *box = qobject_cast<const QFrame *>(list->parentWidget()))
-                frame = 2 * box->frameWidth();
-            const QSize needed(list->sizeHintForColumn(0) + frame, combo->sizeHint().height());
-            captions.append({combo->geometry(), needed});
+            // The field scrolls sideways (and shows its beginning and, in a tooltip, the whole
+            // text, see showWholeText()), and the list is made as wide as its items: only the
+            // height counts.
+            captions.append({combo->geometry(), QSize(0, combo->sizeHint().height())});
         }
     }
     return captions;
+}
+
+// Whether `label`'s text, drawn as QLabel draws it (centred between the top and the bottom),
+// shows whole in a label of `size`: a font's line can be taller than the letters on it.
+bool showsWhole(const QLabel *label, const QSize &size)
+{
+    if (label->sizeHint().width() > size.width())
+        return false;
+    const QFontMetrics metrics = label->fontMetrics();
+    const QRect ink = metrics.tightBoundingRect(label->text());
+    const int baseline = (size.height() - metrics.height()) / 2 + metrics.ascent();
+    return baseline + ink.top() >= 0 && baseline + ink.bottom() < size.height();
+}
+
+// The form's own rule, before any scaling: labels take the size their text needs and combo
+// boxes the height their font needs, each in place. Returns the new rectangles by control, or
+// nothing when a button's caption does not fit or an autosized control would overlap another
+// control or leave the form.
+std::optional<QHash<QWidget *, QRect>> autosized(QWidget *form)
+{
+    QHash<QWidget *, QRect> rects;
+    const auto controls = form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls) {
+        QRect rect = control->geometry();
+        if (const auto *label = qobject_cast<const QLabel *>(control)) {
+            if (!label->text().isEmpty() && !showsWhole(label, rect.size()))
+                rect.setSize(rect.size().expandedTo(label->sizeHint()));
+        } else if (const auto *combo = qobject_cast<const QComboBox *>(control)) {
+            rect.setHeight(std::max(rect.height(), combo->sizeHint().height()));
+        } else if (qobject_cast<const QPushButton *>(control)) {
+            const QList<CaptionFit> caption = captionFits(form, control);
+            if (!caption.isEmpty() && layoutScale(caption) > 1.0)
+                return std::nullopt;
+        }
+        rects.insert(control, rect);
+    }
+    for (auto it = rects.cbegin(); it != rects.cend(); ++it) {
+        if (it.value() == it.key()->geometry())
+            continue;
+        if (!form->rect().contains(it.value()))
+            return std::nullopt;
+        for (auto other = rects.cbegin(); other != rects.cend(); ++other) {
+            // Controls that overlap in the design (a wide label under the logo's address)
+            // may go on doing so.
+            if (other.key() != it.key() && other.value().intersects(it.value())
+                && !other.key()->geometry().intersects(it.key()->geometry()))
+                return std::nullopt;
+        }
+    }
+    return rects;
 }
 
 } // namespace
@@ -98,6 +146,11 @@ double layoutScale(const QList<CaptionFit> &captions)
 double scaleToCaptions(QWidget *form)
 {
     form->ensurePolished();
+    if (const auto rects = autosized(form)) {
+        for (auto it = rects->cbegin(); it != rects->cend(); ++it)
+            it.key()->setGeometry(it.value());
+        return 1.0;
+    }
     const double factor = layoutScale(captionFits(form));
     if (factor == 1.0)
         return factor;

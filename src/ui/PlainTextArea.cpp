@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 
 #include "PlainTextArea.h"
+#include "TextAreaAccessibility.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -13,14 +17,57 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <exception>
 #include <memory>
 #include <new>
+
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
+
+// Whether `block` continues a line inside a word: a line without spaces (base64, a web
+// address) has to be cut somewhere, and the user sees one word there.
+bool jointInsideWord(const QTextBlock &block)
+{
+    if (!TextBlocks::isJoint(block) || block.length() <= 1 || block.previous().length() <= 1)
+        return false;
+    return isWordCharacter(block.previous().text().back())
+           && isWordCharacter(block.text().front());
+}
+
+// Moves `cursor` on by `word` while it stands at a joint inside a word, so that word moves
+// and word deletion treat the word as one.
+void moveOnInsideWord(QTextCursor &cursor, bool forward, QTextCursor::MoveOperation word,
+                      QTextCursor::MoveMode mode)
+{
+    for (;;) {
+        QTextBlock joint;
+        if (forward && cursor.atBlockEnd())
+            joint = cursor.block().next();
+        else if (!forward && cursor.atBlockStart())
+            joint = cursor.block();
+        if (!jointInsideWord(joint))
+            return;
+        cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                            mode);
+        cursor.movePosition(word, mode);
+    }
+}
+
+} // namespace
 
 PlainTextArea::PlainTextArea(QWidget *parent)
     : QPlainTextEdit(parent)
 {
+    installTextAreaAccessibility();
+    // Connected after Qt's own text control, which tells assistive technology of the change
+    // first: the joint index still describes the text before the change then.
     connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) {
+            [this](int position, int removed, int added) {
+                m_joints.update(document(), position, removed, added);
                 m_changeFrom = std::min(m_changeFrom, position);
                 m_changeTo = std::max(m_changeTo, position + added);
             });
@@ -68,10 +115,10 @@ void PlainTextArea::reportOutOfMemory(QWidget *parent)
 QMimeData *PlainTextArea::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
-    auto *data = new QMimeData;
-    data->setText(TextBlocks::logicalText(document(), cursor.selectionStart(),
+    auto *mime = new QMimeData;
+    mime->setText(TextBlocks::logicalText(document(), cursor.selectionStart(),
                                           cursor.selectionEnd()));
-    return data;
+    return mime;
 }
 
 void PlainTextArea::insertFromMimeData(const QMimeData *source)
@@ -88,9 +135,33 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
     }
     // A selection is replaced here with its joint kept; nothing to mend afterwards. (In a drop
     // the dragged text was removed before, by Qt: that is mended afterwards.)
-    if (textCursor().hasSelection())
-        m_selectionStart = QTextCursor();
+    if (m_scope && textCursor().hasSelection())
+        m_scope->forgetSelection();
     QTextCursor cursor = textCursor();
+    if (!replaceInBlocks(cursor, std::move(text)))
+        return;
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void PlainTextArea::replaceLogicalRange(int from, int to, const QString &text)
+{
+    if (isReadOnly())
+        return;
+    const int last = m_joints.logicalPosition(document()->characterCount() - 1);
+    QTextCursor cursor(document());
+    cursor.setPosition(documentPosition(std::clamp(from, 0, last)));
+    cursor.setPosition(documentPosition(std::clamp(to, 0, last)), QTextCursor::KeepAnchor);
+    QString copy = text;
+    copy.detach(); // insertBlocks() rewrites it
+    replaceInBlocks(cursor, std::move(copy));
+}
+
+// Replaces the cursor's selection with `text` in blocks, cut again around it, as one undo step;
+// the cursor ends after the text. Running out of memory takes back what was done and tells the
+// user (false).
+bool PlainTextArea::replaceInBlocks(QTextCursor &cursor, QString text)
+{
     const int undoSteps = document()->availableUndoSteps();
     cursor.beginEditBlock();
     try {
@@ -106,10 +177,9 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
         if (document()->availableUndoSteps() > undoSteps)
             document()->undo();
         reportOutOfMemory(this);
-        return;
+        return false;
     }
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    return true;
 }
 
 void PlainTextArea::keyPressEvent(QKeyEvent *event)
@@ -119,27 +189,47 @@ void PlainTextArea::keyPressEvent(QKeyEvent *event)
         return;
     }
     const int positionBefore = textCursor().position();
-    beginChange();
-    QPlainTextEdit::keyPressEvent(event);
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
-        m_changeTo = -1;
-    using Move = QTextCursor;
-    if (event->matches(QKeySequence::MoveToNextChar)
-        || event->matches(QKeySequence::MoveToPreviousChar)) {
-        stepOverJoint(positionBefore, Move::MoveAnchor, Move::NextCharacter,
-                      Move::PreviousCharacter);
-    } else if (event->matches(QKeySequence::SelectNextChar)
-               || event->matches(QKeySequence::SelectPreviousChar)) {
-        stepOverJoint(positionBefore, Move::KeepAnchor, Move::NextCharacter,
-                      Move::PreviousCharacter);
-    } else if (event->matches(QKeySequence::MoveToNextWord)
-               || event->matches(QKeySequence::MoveToPreviousWord)) {
-        stepOverJoint(positionBefore, Move::MoveAnchor, Move::NextWord, Move::PreviousWord);
-    } else if (event->matches(QKeySequence::SelectNextWord)
-               || event->matches(QKeySequence::SelectPreviousWord)) {
-        stepOverJoint(positionBefore, Move::KeepAnchor, Move::NextWord, Move::PreviousWord);
+    {
+        const ChangeScope change(this, event->matches(QKeySequence::Undo)
+                                           || event->matches(QKeySequence::Redo));
+        QPlainTextEdit::keyPressEvent(event);
     }
-    normalizeChange();
+    // A move by one character or word that only reached a joint goes on over it.
+    using Move = QTextCursor;
+    static const struct
+    {
+        QKeySequence::StandardKey forwardKey;
+        QKeySequence::StandardKey backwardKey;
+        Move::MoveMode mode;
+        Move::MoveOperation forward;
+        Move::MoveOperation backward;
+    } steps[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar, Move::MoveAnchor,
+         Move::NextCharacter, Move::PreviousCharacter},
+        {QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar, Move::KeepAnchor,
+         Move::NextCharacter, Move::PreviousCharacter},
+        {QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, Move::MoveAnchor,
+         Move::NextWord, Move::PreviousWord},
+        {QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord, Move::KeepAnchor,
+         Move::NextWord, Move::PreviousWord},
+    };
+    for (const auto &step : steps) {
+        if (event->matches(step.forwardKey) || event->matches(step.backwardKey)) {
+            stepOverJoint(positionBefore, step.mode, step.forward, step.backward);
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::MoveToEndOfLine)) {
+        // Qt's End stops before the space at which a row wraps, but not at the end of a
+        // block: at a joint, typing would land at the start of the next row's word.
+        QTextCursor cursor = textCursor();
+        if (cursor.atBlockEnd() && !cursor.atBlockStart()
+            && TextBlocks::isJoint(cursor.block().next())
+            && document()->characterAt(cursor.position() - 1).isSpace()) {
+            cursor.movePosition(QTextCursor::PreviousCharacter);
+            setTextCursor(cursor);
+        }
+    }
 }
 
 // The edits that can join, split or overfill blocks are made here, each with the cutting that
@@ -152,9 +242,8 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
     QTextCursor cursor = textCursor();
     // A selection of joints alone holds no text: Backspace or Delete would remove nothing the
     // user can see.
-    if (cursor.hasSelection() && std::abs(cursor.position() - cursor.anchor()) <= 2
-        && TextBlocks::logicalText(document(), cursor.selectionStart(), cursor.selectionEnd())
-               .isEmpty()) {
+    if (cursor.hasSelection()
+        && logicalPosition(cursor.selectionStart()) == logicalPosition(cursor.selectionEnd())) {
         cursor.clearSelection();
         setTextCursor(cursor);
     }
@@ -164,8 +253,8 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
     const bool deleteKey = event->matches(QKeySequence::Delete);
     const bool deleteWord = event->matches(QKeySequence::DeleteStartOfWord)
                             || event->matches(QKeySequence::DeleteEndOfWord);
-    // One character left (a surrogate pair is two units): the block may go.
-    const bool emptiesBlock = cursor.block().length() <= 3;
+    // At most one character left: the block may go.
+    const bool emptiesBlock = cursor.block().length() - 1 <= TextBlocks::kLongestCharacter;
     std::function<void()> change;
     if ((backspace || deleteKey || deleteWord) && selection) {
         change = [] {};
@@ -193,6 +282,7 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
                     .isEmpty()) {
                 cursor.movePosition(word, QTextCursor::KeepAnchor);
             }
+            moveOnInsideWord(cursor, !back, word, QTextCursor::KeepAnchor);
             TextBlocks::removeSelectedText(cursor);
         };
     } else if (event->matches(QKeySequence::InsertParagraphSeparator)) {
@@ -226,35 +316,32 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
 
 void PlainTextArea::inputMethodEvent(QInputMethodEvent *event)
 {
-    beginChange();
+    const ChangeScope change(this);
     QPlainTextEdit::inputMethodEvent(event);
-    normalizeChange();
 }
 
 void PlainTextArea::dropEvent(QDropEvent *event)
 {
     // A move removes the dragged text too, which can join two blocks into one too long.
-    beginChange();
+    const ChangeScope change(this);
     QPlainTextEdit::dropEvent(event);
-    normalizeChange();
 }
 
 void PlainTextArea::mouseMoveEvent(QMouseEvent *event)
 {
     // A drag that moves the selection to another widget removes it here.
-    beginChange();
+    const ChangeScope change(this);
     QPlainTextEdit::mouseMoveEvent(event);
-    normalizeChange();
 }
 
 void PlainTextArea::contextMenuEvent(QContextMenuEvent *event)
 {
     // QPlainTextEdit opens its menu without waiting for it, so that Cut or Delete would run
     // after the change is looked at; waiting for the menu keeps the chosen action inside it.
+    // Its Undo and Redo are told from edits by the steps they leave.
     const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
-    beginChange();
+    const ChangeScope change(this);
     menu->exec(event->globalPos());
-    normalizeChange();
 }
 
 // A move by one character or word that only crossed a joint moves on by one more, so that no
@@ -278,61 +365,144 @@ void PlainTextArea::stepOverJoint(int positionBefore, QTextCursor::MoveMode mode
             break;
         moved = true;
     }
+    if (forward == QTextCursor::NextWord && cursor.position() != positionBefore) {
+        const int stop = cursor.position();
+        const bool ahead = stop > positionBefore;
+        moveOnInsideWord(cursor, ahead, ahead ? forward : backward, mode);
+        moved = moved || cursor.position() != stop;
+    }
     if (moved)
-        setTextCursor(cursor);
+        selectAsUser(cursor);
 }
 
-void PlainTextArea::beginChange()
+// Sets the cursor as a move of the user's sets it: with the X11 primary selection following
+// the selection, as Qt's own moves and mouse selections have it (setTextCursor() alone does
+// not), for a middle-click paste elsewhere.
+void PlainTextArea::selectAsUser(const QTextCursor &cursor)
 {
-    m_undoSteps = document()->availableUndoSteps();
-    m_redoSteps = document()->availableRedoSteps();
-    m_changeFrom = std::numeric_limits<int>::max();
-    m_changeTo = -1;
-    const QTextCursor cursor = textCursor();
-    m_selectionStart = QTextCursor();
+    setTextCursor(cursor);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (cursor.hasSelection() && clipboard->supportsSelection())
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+}
+
+// A double click selects the word, also where a joint lies inside it.
+void PlainTextArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    m_doubleClickTime.start();
+    m_doubleClickPoint = event->position().toPoint();
+    const QTextCursor selected = textCursor();
+    if (!selected.hasSelection())
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(selected.selectionStart());
+    while (cursor.atBlockStart() && jointInsideWord(cursor.block())) {
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+        cursor.movePosition(QTextCursor::StartOfWord);
+    }
+    const int start = cursor.position();
+    cursor.setPosition(selected.selectionEnd());
+    while (cursor.atBlockEnd() && jointInsideWord(cursor.block().next())) {
+        cursor.movePosition(QTextCursor::NextCharacter);
+        cursor.movePosition(QTextCursor::EndOfWord);
+    }
+    if (start == selected.selectionStart() && cursor.position() == selected.selectionEnd())
+        return;
+    const int end = cursor.position();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    selectAsUser(cursor);
+}
+
+// A triple click selects the line, as Qt's does the block under it: here the whole line, all
+// of its blocks, with the line break after it.
+void PlainTextArea::mousePressEvent(QMouseEvent *event)
+{
+    const bool tripleClick =
+        event->button() == Qt::LeftButton && m_doubleClickTime.isValid()
+        && !m_doubleClickTime.hasExpired(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+        && (event->position().toPoint() - m_doubleClickPoint).manhattanLength()
+               < QGuiApplication::styleHints()->startDragDistance();
+    m_doubleClickTime.invalidate();
+    QPlainTextEdit::mousePressEvent(event);
+    if (!tripleClick)
+        return;
+    QTextBlock first = document()->findBlock(textCursor().selectionStart());
+    while (TextBlocks::isJoint(first))
+        first = first.previous();
+    QTextBlock last = first;
+    while (TextBlocks::isJoint(last.next()))
+        last = last.next();
+    QTextCursor cursor(document());
+    cursor.setPosition(first.position());
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    if (last.next().isValid())
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    selectAsUser(cursor);
+}
+
+PlainTextArea::ChangeScope::ChangeScope(PlainTextArea *area, bool undoOrRedoKey)
+    : m_area(area)
+    , m_outer(area->m_scope)
+    , m_undoOrRedoKey(undoOrRedoKey)
+    , m_undoSteps(area->document()->availableUndoSteps())
+    , m_redoSteps(area->document()->availableRedoSteps())
+{
+    area->m_scope = this;
+    area->m_changeFrom = std::numeric_limits<int>::max();
+    area->m_changeTo = -1;
+    const QTextCursor cursor = area->textCursor();
     if (cursor.hasSelection()) {
         // Stays where the selection started, whatever is removed or inserted around it.
-        m_selectionStart = QTextCursor(document());
+        m_selectionStart = QTextCursor(area->document());
         m_selectionStart.setPosition(cursor.selectionStart());
         m_selectionStart.setKeepPositionOnInsert(true);
         m_selectionStartJoint = TextBlocks::isJoint(m_selectionStart.block());
     }
 }
 
-void PlainTextArea::normalizeChange()
+// After an undo or a redo the text is as it was after or before an edit: cutting it again
+// would add a step that throws the redo steps away. An undo moves a step from the undo steps
+// to the redo steps. A redo moves one back, and so does an edit made with redo steps left,
+// which drops them all: a redo is told by the steps only while redo steps remain after it, and
+// else by its key. (After the last redo from the context menu the cutting may add a step, but
+// no redo step is left to lose.)
+bool PlainTextArea::ChangeScope::undoneOrRedone() const
 {
-    // After an undo or a redo the text is as it was after or before an edit: cutting it again
-    // would add a step that throws the redo steps away. (A new edit also empties the redo
-    // steps, but adds an undo step.)
-    const QTextDocument *const doc = document();
-    const bool undone =
-        doc->availableUndoSteps() < m_undoSteps && doc->availableRedoSteps() > m_redoSteps;
-    const bool redone = doc->availableRedoSteps() > 0 && doc->availableRedoSteps() < m_redoSteps;
-    if (m_changeTo < m_changeFrom || undone || redone) {
-        m_changeTo = -1;
-        m_selectionStart = QTextCursor();
+    const QTextDocument *const document = m_area->document();
+    const int undo = document->availableUndoSteps();
+    const int redo = document->availableRedoSteps();
+    const bool undone = undo < m_undoSteps && redo > m_redoSteps;
+    const bool redone = redo > 0 && redo < m_redoSteps;
+    return m_undoOrRedoKey || undone || redone;
+}
+
+PlainTextArea::ChangeScope::~ChangeScope() noexcept(false)
+{
+    m_area->m_scope = m_outer;
+    // Leaving because of an exception: what Qt left is not looked at.
+    if (std::uncaught_exceptions() > m_exceptions)
         return;
-    }
-    const int last = document()->characterCount() - 1;
-    const int from = std::clamp(m_changeFrom, 0, last);
-    const int to = std::clamp(m_changeTo, from, last);
+    if (m_area->m_changeTo < m_area->m_changeFrom || undoneOrRedone())
+        return;
+    QTextDocument *const document = m_area->document();
+    const int last = document->characterCount() - 1;
+    const int from = std::clamp(m_area->m_changeFrom, 0, last);
+    const int to = std::clamp(m_area->m_changeTo, from, last);
     // A removed selection that started at a block's start left the remaining block with the
     // format of the block where it ended (see TextBlocks::removeSelectedText()).
-    const int selectionStart = m_selectionStart.isNull() ? -1 : m_selectionStart.position();
-    const bool joint = m_selectionStartJoint;
-    const bool wrongJoint =
-        selectionStart >= 0 && TextBlocks::isJoint(m_selectionStart.block()) != joint;
-    m_changeTo = -1;
-    m_selectionStart = QTextCursor();
-    if (!wrongJoint && TextBlocks::isNormal(document(), from, to, m_blockBound))
+    const bool wrongJoint = !m_selectionStart.isNull()
+                            && TextBlocks::isJoint(m_selectionStart.block())
+                                   != m_selectionStartJoint;
+    if (!wrongJoint && TextBlocks::isNormal(document, from, to, m_area->m_blockBound))
         return;
-    QTextCursor cursor(document());
+    QTextCursor cursor(document);
     cursor.joinPreviousEditBlock();
     if (wrongJoint) {
-        cursor.setPosition(selectionStart);
-        TextBlocks::setJoint(cursor, joint);
+        cursor.setPosition(m_selectionStart.position());
+        TextBlocks::setJoint(cursor, m_selectionStartJoint);
     }
-    TextBlocks::normalize(cursor, from, to, m_blockBound);
+    TextBlocks::normalize(cursor, from, to, m_area->m_blockBound);
     cursor.endEditBlock();
-    m_changeTo = -1;
 }

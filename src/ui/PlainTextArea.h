@@ -4,8 +4,10 @@
 
 #include "TextBlocks.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,11 @@
 // area's own keys, menu, paste and drop make keeps the joints out of the text: Backspace and
 // Delete next to a joint delete the neighbouring character, Enter makes a line break, and
 // Left and Right, by character or word, cross a joint in one step. Blocks that an edit leaves
-// too long, empty or too short are cut or joined again, for the keys in the same undo step
-// (for the menu, an input method and drops in a step of their own). QPlainTextEdit's
-// non-virtual insertPlainText() and appendPlainText() know nothing of joints: use paste or
+// too long, empty or too short are cut or joined again. The keys that can do that, paste and
+// the accessible interface's edits make the edit and the cutting as one undo step; after an
+// edit of Qt's own (a key Qt handles, the menu, an input method, a drop) the cutting is joined
+// to the edit's step with joinPreviousEditBlock(). QPlainTextEdit's non-virtual
+// insertPlainText() and appendPlainText() know nothing of joints: use paste or
 // setTextInBlocks().
 //
 // QPlainTextEdit's own copy also turns no-break spaces into plain spaces (common in Czech,
@@ -39,6 +43,15 @@ public:
     // The line list in UTF-8 (see TextBlocks::lineList()).
     std::vector<std::string> lineList() const;
 
+    // Offsets in the text as the user knows it, for assistive technology: a joint takes none.
+    int logicalPosition(int position) const { return m_joints.logicalPosition(position); }
+    int documentPosition(int logical) const { return m_joints.documentPosition(logical); }
+    const TextBlocks::JointIndex &joints() const { return m_joints; }
+
+    // Replaces the text between two offsets of the text the user knows, as one undo step, the
+    // way a paste would; the cursor stays where it is. Tells the user when memory runs out.
+    void replaceLogicalRange(int from, int to, const QString &text);
+
     qsizetype blockBound() const { return m_blockBound; }
     // Tests set a tiny bound, so that joints are everywhere.
     void setBlockBound(qsizetype bound) { m_blockBound = bound; }
@@ -53,24 +66,53 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     bool editInOneStep(QKeyEvent *event);
+    void selectAsUser(const QTextCursor &cursor);
+    bool replaceInBlocks(QTextCursor &cursor, QString text);
     void stepOverJoint(int positionBefore, QTextCursor::MoveMode mode,
                        QTextCursor::MoveOperation forward, QTextCursor::MoveOperation backward);
-    void beginChange();
-    void normalizeChange();
+    // While Qt's own code edits (a key it handles, the context menu, an input method, a drop,
+    // a drag that moves the text away): records the range the edit touches and, on leaving,
+    // cuts the blocks there again, joined to the edit's undo step. An undo or a redo is left as
+    // it is. Throws std::bad_alloc when memory runs out for the cutting.
+    class ChangeScope
+    {
+    public:
+        explicit ChangeScope(PlainTextArea *area, bool undoOrRedoKey = false);
+        ~ChangeScope() noexcept(false);
+        ChangeScope(const ChangeScope &) = delete;
+        ChangeScope &operator=(const ChangeScope &) = delete;
+
+        // A paste that replaced the selection kept its joint: nothing to mend there.
+        void forgetSelection() { m_selectionStart = QTextCursor(); }
+
+    private:
+        bool undoneOrRedone() const;
+
+        PlainTextArea *const m_area;
+        ChangeScope *const m_outer;
+        const bool m_undoOrRedoKey;
+        const int m_undoSteps;
+        const int m_redoSteps;
+        const int m_exceptions = std::uncaught_exceptions();
+        // Where the selection started before the change, and whether its block was a joint.
+        QTextCursor m_selectionStart;
+        bool m_selectionStartJoint = false;
+    };
 
     qsizetype m_blockBound = TextBlocks::kDefaultBound;
-    // The range that the document's changes since beginChange() touched; empty when m_changeTo
-    // is below m_changeFrom.
+    TextBlocks::JointIndex m_joints;
+    // When and where the last double click was, to know a third click for a triple click.
+    QElapsedTimer m_doubleClickTime;
+    QPoint m_doubleClickPoint;
+    // The range the document's changes touched since the innermost ChangeScope began; empty
+    // when m_changeTo is below m_changeFrom.
     int m_changeFrom = 0;
     int m_changeTo = -1;
-    // Where the selection started before the change, and whether its block was a joint block.
-    QTextCursor m_selectionStart;
-    bool m_selectionStartJoint = false;
-    // The undo and redo steps before the change, to tell an undo or redo from an edit.
-    int m_undoSteps = 0;
-    int m_redoSteps = 0;
+    ChangeScope *m_scope = nullptr;
 };

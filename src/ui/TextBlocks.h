@@ -9,6 +9,19 @@
 // restore block formats, so the marks stay right through them.
 //
 // The rule for where blocks are cut and how they are read back lives here and nowhere else.
+//
+// What holds after every edit, around the place edited (isNormal() checks it; examples with a
+// bound of 5, "|" between blocks, "+" before a joint block):
+// - A block holds at most `bound` UTF-16 units, unless one character with its marks is longer:
+//   "abcd efgh" is "abcd " | +"efgh".
+// - A cut goes after the last space or tab in the second half of the bound, else at the bound,
+//   moved back off a surrogate pair or a combining mark: "abcdefgh" is "abcde" | +"fgh";
+//   "abcdé" with é as e and U+0301 is "abcd" | +"é".
+// - The first block carries no joint mark (a mark there would pass to blocks inserted after).
+// - No block at a joint is empty: "abcd " | +"" | +"efgh" becomes "abcd " | +"efgh".
+// - Two pieces of a line that fit in one block are one block: "ab" | +"cd" becomes "abcd".
+// - A line break is a block boundary without a joint, or U+2028 inside a block; U+2028 appears
+//   only where more than kPackedLineCount lines share blocks: "a\nb\nc" packed is "a⤶b⤶c".
 
 #pragma once
 
@@ -29,6 +42,9 @@ inline constexpr int kJointProperty = QTextFormat::UserProperty;
 
 // The bound, in UTF-16 units, that the areas keep their blocks within unless told otherwise.
 inline constexpr qsizetype kDefaultBound = 4096;
+
+// The most UTF-16 units one character takes: a surrogate pair.
+inline constexpr int kLongestCharacter = 2;
 
 // Past this many lines, an inserted text's short lines share blocks, separated by U+2028: a
 // block of its own per line costs Qt a few hundred bytes and a layout object each.
@@ -51,7 +67,8 @@ void removeSelectedText(QTextCursor &cursor);
 qsizetype cutPosition(QStringView text, qsizetype bound);
 
 // Inserts `text` at `cursor` in blocks of at most `bound` units, with joints inside long lines.
-// LF, CR LF, CR and U+2029 end a line; U+2028 stays a line break inside a block. The first
+// LF, CR LF, CR and U+2029 end a line, and so do U+FDD0 and U+FDD1, which Qt's insertText()
+// turns into block boundaries too; U+2028 stays a line break inside a block. The first
 // line goes on the cursor's current block: it is cut by its own length, without counting what
 // the block already holds, which normalize() takes care of.
 // `text` is used as scratch space: its content is undefined afterwards.
@@ -68,6 +85,36 @@ void normalize(QTextCursor &cursor, int from, int to, qsizetype bound);
 // The text between two document positions as the user knows it: LF at each line break
 // (U+2028 included), nothing at a joint, every other character as it is.
 QString logicalText(const QTextDocument *document, int from, int to);
+
+// Where the joints are, so that a document position can be turned into an offset in the text
+// the user knows (a joint takes no offset) and back, in a binary search. Kept up to date from
+// QTextDocument::contentsChange, it costs a vector of one int per joint: 2,600 for a line of ten
+// megabytes at the default bound.
+//
+//   blocks "abc " | +"def" | "gh" (+ marks a joint): starts() == {5}
+//   logicalPosition(4) == 4 and logicalPosition(5) == 4 (both sides of the joint)
+//   logicalPosition(9) == 8 (the "g", after the line break)
+//   documentPosition(4) == 5 (after the joint, where the "d" is)
+class JointIndex
+{
+public:
+    // Finds every joint again.
+    void reset(const QTextDocument *document);
+    // Follows a change of `removed` positions replaced by `added` at `from`, as contentsChange
+    // reports it, with the blocks that start in the changed range looked at again.
+    void update(const QTextDocument *document, int from, int removed, int added);
+
+    int logicalPosition(int position) const;
+    int documentPosition(int logical) const;
+    // The joints whose block boundary lies in the document positions from..to-1.
+    int countIn(int from, int to) const;
+
+    const std::vector<int> &starts() const { return m_starts; }
+
+private:
+    // The positions where joint blocks start, ascending; the boundary is just before each.
+    std::vector<int> m_starts;
+};
 
 // The whole text's line list in UTF-8: each line without its line break, an empty last line
 // left out. Each line's buffer is sized once.

@@ -84,6 +84,7 @@ TForm1::TForm1(QWidget *parent)
     // what the user typed must stay exactly as typed.
     ui->ComboBox1->setCompleter(nullptr);
     showTextStart(ui->ComboBox1);
+    showWholeText(ui->ComboBox1);
     // The field is the part a screen reader may read as focused; it answers to the same name.
     ui->ComboBox1->lineEdit()->setAccessibleName(ui->ComboBox1->accessibleName());
 

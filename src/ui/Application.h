@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The application object, kept running when memory runs out.
+
+#pragma once
+
+#include <QApplication>
+
+// Out of memory inside the window's own handlers is caught where it happens (a click, a paste).
+// Some work is done for others, outside them: another program asking for the selection or the
+// clipboard, a drag, painting. A std::bad_alloc from there that reaches the event loop would end
+// the program and lose both texts; here the user is told instead, as for a click, and the
+// texts stay as they are.
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Runs the event loop until the window is closed, and again after an out-of-memory
+    // failure that came through it outside any event (as X11's selection requests can).
+    int run();
+
+private:
+    // Tells the user once the failed event is over; failures until then are told once.
+    void reportOutOfMemory();
+
+    bool m_reportPending = false;
+};

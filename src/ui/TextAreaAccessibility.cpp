@@ -1,0 +1,461 @@
+// SPDX-License-Identifier: MIT
+
+#include "TextAreaAccessibility.h"
+
+#include "PlainTextArea.h"
+#include "TextBlocks.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAccessibleWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+// How far either side of an offset its character, word and sentence are looked for: a word or
+// sentence longer than this is cut there. Reading the whole of a ten-megabyte line for one word
+// at each step of the caret would make the line slow to read.
+constexpr int kReach = 8192;
+
+enum class Side { Before, At, After };
+
+// A PlainTextArea as assistive technology reads and edits it, in offsets of the text the user
+// knows (see PlainTextArea::logicalPosition()).
+class TextAreaInterface : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessibleEditableTextInterface
+{
+public:
+    explicit TextAreaInterface(PlainTextArea *area)
+        : QAccessibleWidget(area, QAccessible::EditableText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectableText = true;
+        state.multiLine = true;
+        state.readOnly = area()->isReadOnly();
+        state.editable = !area()->isReadOnly();
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return area()->logicalText();
+        return QAccessibleWidget::text(t);
+    }
+
+    // QAccessibleTextInterface, in offsets of the text the user knows.
+
+    int characterCount() const override { return logical(lastPosition()); }
+
+    QString text(int start, int end) const override
+    {
+        const int count = characterCount();
+        start = std::clamp(start, 0, count);
+        end = std::clamp(end, start, count);
+        return TextBlocks::logicalText(document(), area()->documentPosition(start),
+                                       area()->documentPosition(end));
+    }
+
+    int cursorPosition() const override { return logical(area()->textCursor().position()); }
+
+    void setCursorPosition(int position) override
+    {
+        QTextCursor cursor = area()->textCursor();
+        cursor.setPosition(documentPosition(position));
+        area()->setTextCursor(cursor);
+    }
+
+    int selectionCount() const override { return area()->textCursor().hasSelection() ? 1 : 0; }
+
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        const QTextCursor cursor = area()->textCursor();
+        if (index != 0 || !cursor.hasSelection())
+            return;
+        *start = logical(cursor.selectionStart());
+        *end = logical(cursor.selectionEnd());
+    }
+
+    void setSelection(int index, int start, int end) override
+    {
+        if (index != 0)
+            return;
+        QTextCursor cursor = area()->textCursor();
+        cursor.setPosition(documentPosition(start));
+        cursor.setPosition(documentPosition(end), QTextCursor::KeepAnchor);
+        area()->setTextCursor(cursor);
+    }
+
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+
+    void removeSelection(int index) override
+    {
+        if (index != 0)
+            return;
+        QTextCursor cursor = area()->textCursor();
+        cursor.clearSelection();
+        area()->setTextCursor(cursor);
+    }
+
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *start,
+                             int *end) const override
+    {
+        return textNear(Side::Before, offset, type, start, end);
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start,
+                         int *end) const override
+    {
+        return textNear(Side::At, offset, type, start, end);
+    }
+
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start,
+                            int *end) const override
+    {
+        return textNear(Side::After, offset, type, start, end);
+    }
+
+    QRect characterRect(int offset) const override
+    {
+        const int count = characterCount();
+        if (offset < 0 || offset > count)
+            return {};
+        QTextCursor cursor(document());
+        cursor.setPosition(documentPosition(offset));
+        QRect rect = area()->cursorRect(cursor);
+        const QString character = text(offset, offset + 1);
+        if (!character.isEmpty() && character != u"\n")
+            rect.setWidth(area()->fontMetrics().horizontalAdvance(character));
+        rect.moveTopLeft(area()->viewport()->mapToGlobal(rect.topLeft()));
+        return rect;
+    }
+
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint inViewport = area()->viewport()->mapFromGlobal(point);
+        if (!area()->viewport()->rect().contains(inViewport))
+            return -1;
+        return logical(area()->cursorForPosition(inViewport).position());
+    }
+
+    // Qt's own interface for QPlainTextEdit does not scroll either.
+    void scrollToSubstring(int, int) override {}
+
+    QString attributes(int, int *start, int *end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+    // QAccessibleEditableTextInterface: edits as a paste makes them.
+
+    void deleteText(int start, int end) override { area()->replaceLogicalRange(start, end, {}); }
+
+    void insertText(int offset, const QString &text) override
+    {
+        area()->replaceLogicalRange(offset, offset, text);
+    }
+
+    void replaceText(int start, int end, const QString &text) override
+    {
+        area()->replaceLogicalRange(start, end, text);
+    }
+
+private:
+    PlainTextArea *area() const { return static_cast<PlainTextArea *>(widget()); }
+    QTextDocument *document() const { return area()->document(); }
+    int lastPosition() const { return document()->characterCount() - 1; }
+    int logical(int position) const { return area()->logicalPosition(position); }
+    int documentPosition(int offset) const
+    {
+        return area()->documentPosition(std::clamp(offset, 0, characterCount()));
+    }
+
+    QString textNear(Side side, int offset, QAccessible::TextBoundaryType type, int *start,
+                     int *end) const
+    {
+        *start = *end = -1;
+        const int count = characterCount();
+        // IAccessible2 asks for -1 as the end and -2 as the caret.
+        if (offset == -1)
+            offset = count;
+        else if (offset == -2)
+            offset = cursorPosition();
+        if (offset < 0 || offset > count)
+            return {};
+        switch (type) {
+        case QAccessible::LineBoundary:
+            return rowNear(side, offset, start, end);
+        case QAccessible::ParagraphBoundary:
+            return lineNear(side, offset, start, end);
+        case QAccessible::NoBoundary:
+            if (side != Side::At)
+                return {};
+            *start = 0;
+            *end = count;
+            return text(0, count);
+        default:
+            break;
+        }
+        // Qt's rules loop for ever looking for the end of a word or sentence at the end of the
+        // text: nothing is there, and before it is the last one.
+        if (offset == count && type != QAccessible::CharBoundary) {
+            if (side == Side::Before && count > 0)
+                return textNear(Side::At, count - 1, type, start, end);
+            if (side == Side::At)
+                *start = *end = count;
+            return {};
+        }
+        // Characters, words and sentences: Qt's rules on the text around the offset.
+        const int from = std::max(0, offset - kReach);
+        const StringReading piece(text(from, std::min(count, offset + kReach)));
+        QString found;
+        switch (side) {
+        case Side::Before:
+            found = piece.textBeforeOffset(offset - from, type, start, end);
+            break;
+        case Side::At:
+            found = piece.textAtOffset(offset - from, type, start, end);
+            break;
+        case Side::After:
+            found = piece.textAfterOffset(offset - from, type, start, end);
+            break;
+        }
+        if (*start >= 0) {
+            *start += from;
+            *end += from;
+        }
+        return found;
+    }
+
+    // The line around `offset`, between line breaks: [first, second) without its LF.
+    std::pair<int, int> lineAround(int offset) const
+    {
+        const int position = documentPosition(offset);
+        QTextBlock block = document()->findBlock(position);
+        int at = position - block.position();
+        int first = -1;
+        for (;;) {
+            const qsizetype separator =
+                at > 0 ? block.text().lastIndexOf(QChar::LineSeparator, at - 1) : -1;
+            if (separator >= 0) {
+                first = block.position() + int(separator) + 1;
+                break;
+            }
+            if (!TextBlocks::isJoint(block)) {
+                first = block.position();
+                break;
+            }
+            block = block.previous();
+            at = block.length() - 1;
+        }
+        block = document()->findBlock(position);
+        at = position - block.position();
+        int last = -1;
+        for (;;) {
+            const qsizetype separator = block.text().indexOf(QChar::LineSeparator, at);
+            if (separator >= 0) {
+                last = block.position() + int(separator);
+                break;
+            }
+            if (!TextBlocks::isJoint(block.next())) {
+                last = block.position() + block.length() - 1;
+                break;
+            }
+            block = block.next();
+            at = 0;
+        }
+        return {logical(first), logical(last)};
+    }
+
+    // Lines as Qt's default rule reads them: with the LF that ends them.
+    QString lineNear(Side side, int offset, int *start, int *end) const
+    {
+        const int count = characterCount();
+        auto [first, last] = lineAround(offset);
+        if (side == Side::Before) {
+            if (first == 0)
+                return {};
+            std::tie(first, last) = lineAround(first - 1);
+        } else if (side == Side::After) {
+            if (last >= count)
+                return {};
+            std::tie(first, last) = lineAround(last + 1);
+        }
+        *start = first;
+        *end = std::min(count, last + 1);
+        return text(*start, *end);
+    }
+
+    // The row on screen around a document position: [first, second) in document positions.
+    std::pair<int, int> rowAround(int position) const
+    {
+        const QTextBlock block = document()->findBlock(position);
+        const int blockEnd = block.position() + block.length() - 1;
+        // Lays the block out, if it was not shown yet.
+        document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout *layout = block.layout();
+        QTextLine row = layout ? layout->lineForTextPosition(position - block.position())
+                               : QTextLine();
+        if (!row.isValid() && layout && layout->lineCount() > 0)
+            row = layout->lineAt(layout->lineCount() - 1);
+        if (!row.isValid())
+            return {block.position(), blockEnd};
+        const int first = block.position() + row.textStart();
+        return {first, std::min(blockEnd, first + row.textLength())};
+    }
+
+    // Rows as Qt's interface reads them: as on screen, without the LF that ends a line.
+    QString rowNear(Side side, int offset, int *start, int *end) const
+    {
+        auto [first, last] = rowAround(documentPosition(offset));
+        if (side == Side::Before) {
+            if (first == 0)
+                return {};
+            std::tie(first, last) = rowAround(first - 1);
+        } else if (side == Side::After) {
+            // The next row starts where this one ends, or after the block's boundary.
+            const int next = last + (document()->findBlock(last).position()
+                                             + document()->findBlock(last).length() - 1
+                                         == last
+                                     ? 1
+                                     : 0);
+            if (next > lastPosition())
+                return {};
+            std::tie(first, last) = rowAround(next);
+        }
+        *start = logical(first);
+        *end = logical(last);
+        return text(*start, *end);
+    }
+};
+
+QAccessibleInterface *textAreaFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("PlainTextArea") || !object || !object->isWidgetType())
+        return nullptr;
+    return new TextAreaInterface(static_cast<PlainTextArea *>(object));
+}
+
+QAccessible::UpdateHandler nextHandler = nullptr;
+void translateTextEvents(QAccessibleEvent *event);
+
+// Hands an event on to the handler installed before, or else to the platform.
+void passOn(QAccessibleEvent *event)
+{
+    if (nextHandler) {
+        nextHandler(event);
+        return;
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(translateTextEvents);
+}
+
+// Qt reports an area's changes and caret in document positions, with a paragraph separator
+// for every block boundary. Here they become offsets and texts the user knows. Qt reports a
+// change before the area's joint index has followed it, so that the index still describes
+// the text before the change: right for where the change starts and for what it removed.
+void translateTextEvents(QAccessibleEvent *event)
+{
+    const auto *area = qobject_cast<const PlainTextArea *>(event->object());
+    if (!area) {
+        passOn(event);
+        return;
+    }
+    QObject *const object = event->object();
+    const TextBlocks::JointIndex &joints = area->joints();
+    const QTextDocument *const document = area->document();
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated: {
+        int position = 0;
+        int removed = 0;
+        int added = 0;
+        if (event->type() == QAccessible::TextInserted) {
+            const auto *insertion = static_cast<const QAccessibleTextInsertEvent *>(event);
+            position = insertion->changePosition();
+            added = int(insertion->textInserted().size());
+        } else if (event->type() == QAccessible::TextRemoved) {
+            const auto *removal = static_cast<const QAccessibleTextRemoveEvent *>(event);
+            position = removal->changePosition();
+            removed = int(removal->textRemoved().size());
+        } else {
+            const auto *update = static_cast<const QAccessibleTextUpdateEvent *>(event);
+            position = update->changePosition();
+            removed = int(update->textRemoved().size());
+            added = int(update->textInserted().size());
+        }
+        const int offset = joints.logicalPosition(position);
+        // Qt does not keep the removed text either: its length is what counts.
+        const QString removedText(removed - joints.countIn(position, position + removed), u' ');
+        const int addedEnd = std::min(position + added, document->characterCount() - 1);
+        const QString addedText = TextBlocks::logicalText(document, position, addedEnd);
+        if (removedText.isEmpty() && addedText.isEmpty())
+            return; // blocks cut or joined again, the text unchanged
+        if (removedText.isEmpty()) {
+            QAccessibleTextInsertEvent translated(object, offset, addedText);
+            passOn(&translated);
+        } else if (addedText.isEmpty()) {
+            QAccessibleTextRemoveEvent translated(object, offset, removedText);
+            passOn(&translated);
+        } else {
+            QAccessibleTextUpdateEvent translated(object, offset, removedText, addedText);
+            passOn(&translated);
+        }
+        return;
+    }
+    case QAccessible::TextSelectionChanged: {
+        const auto *selection = static_cast<const QAccessibleTextSelectionEvent *>(event);
+        QAccessibleTextSelectionEvent translated(
+            object, joints.logicalPosition(selection->selectionStart()),
+            joints.logicalPosition(selection->selectionEnd()));
+        translated.setCursorPosition(joints.logicalPosition(selection->cursorPosition()));
+        passOn(&translated);
+        return;
+    }
+    case QAccessible::TextCaretMoved: {
+        const auto *caret = static_cast<const QAccessibleTextCursorEvent *>(event);
+        QAccessibleTextCursorEvent translated(object,
+                                              joints.logicalPosition(caret->cursorPosition()));
+        passOn(&translated);
+        return;
+    }
+    default:
+        passOn(event);
+    }
+}
+
+} // namespace
+
+void installTextAreaAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(textAreaFactory);
+        nextHandler = QAccessible::installUpdateHandler(translateTextEvents);
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
