@@ -3,6 +3,7 @@
 
 #include "io.h"
 #include "messages.h"
+#include "option_filters.h"
 #include "quote.h"
 #include "text_filter.h"
 
@@ -149,12 +150,8 @@ class Filter
 {
 public:
     explicit Filter(const Options &options)
-        : m_filter(std::in_place_type<cistic::TextFilter>,
-                   options.join ? (options.space ? cistic::LineBreaks::ToSpace
-                                                 : cistic::LineBreaks::Remove)
-                                : cistic::LineBreaks::ToLineFeed,
-                   !options.join),
-          m_finalLineFeed(options.join)
+        : m_filter(makeFilter(options)),
+          m_finalLineFeed(options.join && std::holds_alternative<cistic::TextFilter>(m_filter))
     {
     }
 
@@ -162,6 +159,7 @@ public:
     {
         return std::visit(
             [&](auto &filter) {
+                // JoinFilter needs more room while it holds a line's leading blanks.
                 m_out.resize(std::max(m_out.size(), filter.maxOutput(chunk.size())));
                 return std::string_view(m_out.data(), filter.feed(chunk, m_out.data()));
             },
@@ -183,8 +181,26 @@ public:
     }
 
 private:
-    std::variant<cistic::TextFilter> m_filter;
-    bool m_finalLineFeed; // TextFilter's join leaves the LF after the one line to us
+    using Any = std::variant<cistic::TextFilter, cistic::JoinFilter, cistic::DecomposedStripFilter>;
+
+    static Any makeFilter(const Options &options)
+    {
+        if (options.join && (options.paragraphs || options.dehyphenate))
+            return Any(std::in_place_type<cistic::JoinFilter>,
+                       cistic::JoinOptions{.space = options.space,
+                                           .paragraphs = options.paragraphs,
+                                           .dehyphenate = options.dehyphenate});
+        if (options.decomposed)
+            return Any(std::in_place_type<cistic::DecomposedStripFilter>);
+        return Any(std::in_place_type<cistic::TextFilter>,
+                   options.join ? (options.space ? cistic::LineBreaks::ToSpace
+                                                 : cistic::LineBreaks::Remove)
+                                : cistic::LineBreaks::ToLineFeed,
+                   !options.join);
+    }
+
+    Any m_filter;
+    bool m_finalLineFeed; // TextFilter's join leaves the LF after its one line to us
     std::vector<char> m_out;
 };
 
@@ -237,7 +253,8 @@ void reportInPlaceFailure(const std::string &file, const cistic::cli::InPlaceEdi
             withArguments(tr("%s: cannot keep the original as %s, not edited: %s"),
                           {name, cistic::cli::shellQuoted(edit.backupName()), error}));
     case Step::Replace:
-        return printError(withArguments(tr("%s: cannot replace it, not edited: %s"), {name, error}));
+        return printError(
+            withArguments(tr("%s: cannot replace it, not edited: %s"), {name, error}));
     }
 }
 
