@@ -224,14 +224,28 @@ namespace {
 #ifndef _WIN32
 constexpr const char *kSeparators = "/";
 
+// Link by link, so that the names in messages stay the ones the user gave, and a relative
+// link is read from its own folder, as the kernel reads it.
 int followLinks(const std::string &path, std::string &target)
 {
-    char *resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return errno;
-    target = resolved;
-    std::free(resolved);
-    return 0;
+    target = path;
+    for (int links = 0; links < 40; ++links) { // Linux's own limit before ELOOP
+        struct stat status;
+        if (::lstat(target.c_str(), &status) != 0)
+            return errno;
+        if (!S_ISLNK(status.st_mode))
+            return 0;
+        std::string next(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 4096,
+                         '\0');
+        const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
+        if (length < 0)
+            return errno;
+        next.resize(static_cast<std::size_t>(length));
+        if (next.empty() || next.front() != '/')
+            next.insert(0, target.substr(0, target.rfind('/') + 1));
+        target = next;
+    }
+    return ELOOP;
 }
 
 // Without blocking on a FIFO, which is refused anyway.
