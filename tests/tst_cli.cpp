@@ -753,6 +753,9 @@ void TestCli::inPlace()
     QFETCH(QByteArray, result);
     QFETCH(int, mode);
     QFETCH(QString, backup);
+#ifdef Q_OS_WIN
+    Q_UNUSED(mode); // Windows has no mode bits to keep
+#endif
 
     QTemporaryDir folder(m_dir.filePath(QStringLiteral("edit-XXXXXX")));
     QVERIFY(folder.isValid());
@@ -868,11 +871,11 @@ void TestCli::inPlaceRefusals()
     QFETCH(QString, limit);
     QFETCH(QStringList, arguments);
     QFETCH(QString, file);
-    QFETCH(bool, unprivileged);
     QFETCH(QByteArray, message);
 
     QString prefix;
 #ifndef Q_OS_WIN
+    QFETCH(bool, unprivileged);
     if (unprivileged && ::geteuid() == 0) {
         // Permissions do not bind root: run the tool as nobody, who must reach the folder.
         if (runShell(QStringLiteral("command -v setpriv")).exitCode != 0)
