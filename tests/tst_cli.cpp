@@ -856,7 +856,8 @@ void TestCli::inPlaceRefusals_data()
         << "f" << false << QByteArray("f: write error, not edited: File too large");
     QTest::newRow("backup impossible")
         << "echo kůň > f && mkdir ok/good.d" << "" << QStringList{"strip", "--in-place=.d/bak"}
-        << "f" << false << QByteArray("f: cannot keep the original as f.d/bak, not edited: No such");
+        << "f" << false
+        << QByteArray("f: cannot keep the original as f.d/bak, not edited: No such");
 }
 
 // A file that cannot be edited is reported and left as it was, byte for byte, with no new file

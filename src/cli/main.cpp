@@ -166,7 +166,7 @@ public:
             m_filter);
     }
 
-    // What was held back and the end of the last line.
+    // What was held back and the end of the last line; the filter can then take a new stream.
     std::string_view finish()
     {
         return std::visit(
@@ -181,7 +181,8 @@ public:
     }
 
 private:
-    using Any = std::variant<cistic::TextFilter, cistic::JoinFilter, cistic::DecomposedStripFilter>;
+    using Any =
+        std::variant<cistic::TextFilter, cistic::JoinFilter, cistic::DecomposedStripFilter>;
 
     static Any makeFilter(const Options &options)
     {
@@ -262,17 +263,19 @@ void reportInPlaceFailure(const std::string &file, const cistic::cli::InPlaceEdi
 int editInPlace(const Options &options, const std::vector<std::string> &files)
 {
     cistic::cli::reportFileSizeLimitAsError();
+    Filter filter(options);
     std::vector<char> buffer(kChunkSize);
     int status = 0;
     for (const std::string &file : files) {
         cistic::cli::InPlaceEdit edit(file);
-        Filter filter(options);
         while (const std::size_t got = edit.read(buffer.data(), buffer.size())) {
             if (!edit.write(filter.feed({buffer.data(), got})))
                 break;
         }
-        if (edit.failedStep() != cistic::cli::InPlaceEdit::Step::None
-            || !edit.write(filter.finish()) || !edit.commit(options.backupSuffix)) {
+        // finish() also readies the filter for the next file, whatever became of this one.
+        const std::string_view end = filter.finish();
+        if (edit.failedStep() != cistic::cli::InPlaceEdit::Step::None || !edit.write(end)
+            || !edit.commit(options.backupSuffix)) {
             reportInPlaceFailure(file, edit);
             status = 1;
         }
