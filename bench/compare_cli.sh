@@ -105,11 +105,18 @@ files=$work/files
 echo
 echo "## In place, 1,000 files of 100 KB (goal: within 2x of sed -i '')"
 hyperfine --style basic --warmup 1 --runs 10 --export-markdown "$work/table.md" \
+    --export-json "$work/in-place.json" \
     --prepare "rm -rf $files && cp -r $work/originals $files" \
     -n "sed -i ''" "sed -i '' $files/*" \
     -n "cistic-cli strip -i" "$cli strip -i $files/*" \
     -n "cistic-cli join --paragraphs -i" "$cli join --paragraphs -i $files/*" > /dev/null
 cat "$work/table.md"
+# Waiting for the disk (each file flushed before its rename) is most of cistic-cli's time, and
+# varies with whatever else writes; the processor time shows the work itself.
+python3 -c 'import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print("  %s: user + system %.0f ms" % (r["command"], 1000 * (r["user"] + r["system"])))' \
+    "$work/in-place.json"
 "$cli" join --paragraphs < "$work/one.txt" | cmp -s - "$files/1.txt" \
     && echo "  same output: each file as join --paragraphs gives it" \
     || echo "  DIFFERENT output: a file edited in place"

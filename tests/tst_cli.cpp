@@ -878,11 +878,9 @@ void TestCli::inPlaceRefusals()
 #ifndef Q_OS_WIN
     QFETCH(bool, unprivileged);
     if (unprivileged && ::geteuid() == 0) {
-        // Permissions do not bind root: run the tool as nobody, who must reach the folder.
+        // Permissions do not bind root: run the tool as nobody, in the test's folder.
         if (runShell(QStringLiteral("command -v setpriv")).exitCode != 0)
             QSKIP("running as root, and setpriv (util-linux) is missing to drop the rights");
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path())
-                                                        | QFile::ExeOther | QFile::ExeGroup));
         prefix = QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ");
     }
 #endif
@@ -894,6 +892,11 @@ void TestCli::inPlaceRefusals()
     good.close();
     runShell(QStringLiteral("chmod 755 '%1' && chmod 777 '%1/ok' && chmod 666 '%1/ok/good'")
                  .arg(folder.path()));
+    const QString probe = QStringLiteral("cd '%1' && %2\"$CLI\" --version && %2test -w ok")
+                              .arg(folder.path(), prefix);
+    if (!prefix.isEmpty() && runShell(probe).exitCode != 0)
+        QSKIP("running as root, and nobody cannot run the tool or reach the test's folder "
+              "(a build or TMPDIR under /root, say)");
     QString tool = QStringLiteral("cd '%1' && %2 %3\"$CLI\"").arg(folder.path(), limit, prefix);
     for (const QString &argument : arguments)
         tool += QStringLiteral(" '%1'").arg(argument);
