@@ -50,12 +50,30 @@ compare "$iconv_strip (expected to differ: it also changes ó, quotes, dashes)" 
 compare "tr -d '\\n' (plus the final line break)" "tr -d '\\n'" "$work/join.out" '\n'
 compare "tr '\\n' ' ' (plus the final line break)" "tr '\\n' ' '" "$work/join-space.out" '\n'
 
-run() { # run TITLE NAME COMMAND...: one hyperfine table; each command reads the input itself
+# The options: each must keep to its rule on the corpus. strip --decomposed must find nothing
+# more in precomposed text, and on the corpus decomposed (NFD) give the decomposed form of
+# strip's result: ó and the letters outside the table stay decomposed.
+nfd() { python3 -c 'import sys, unicodedata
+for line in sys.stdin: sys.stdout.write(unicodedata.normalize("NFD", line))'; }
+nfd_input=$work/prose-nfd.txt
+nfd < "$input" > "$nfd_input"
+same() { if cmp -s "$1" "$2"; then echo "  same output: $3"; else echo "  DIFFERENT output: $3"; fi; }
+"$cli" strip --decomposed < "$input" > "$work/decomposed.out"
+same "$work/decomposed.out" "$work/strip.out" "strip --decomposed = strip (precomposed corpus)"
+"$cli" strip --decomposed < "$nfd_input" > "$work/decomposed-nfd.out"
+nfd < "$work/strip.out" > "$work/strip-nfd.out"
+same "$work/decomposed-nfd.out" "$work/strip-nfd.out" \
+    "strip --decomposed on the NFD corpus = NFD of strip's result"
+
+run() { # run TITLE NAME COMMAND...: one hyperfine table; each command reads the input (or its own)
     local title=$1
     shift
     local args=()
     while [ $# -gt 0 ]; do
-        args+=(-n "$1" "$2 < $input")
+        case $2 in
+        *'<'*) args+=(-n "$1" "$2") ;; # reads another input
+        *) args+=(-n "$1" "$2 < $input") ;;
+        esac
         shift 2
     done
     echo
@@ -68,3 +86,37 @@ run "Czech-character removal" cat cat "cistic-cli strip" "$cli strip" \
     "perl tr" "$perl_strip" sed "$sed_strip" "iconv //TRANSLIT" "$iconv_strip"
 run "Line-break removal" cat cat "cistic-cli join" "$cli join" "tr -d '\\n'" "tr -d '\\n'" \
     "cistic-cli join --space" "$cli join --space" "tr '\\n' ' '" "tr '\\n' ' '"
+# Goal: each option within 1.25x of the command without it.
+run "join's options (goal: within 1.25x of join)" "cistic-cli join" "$cli join" \
+    "cistic-cli join --paragraphs" "$cli join --paragraphs" \
+    "cistic-cli join --dehyphenate" "$cli join --dehyphenate" \
+    "cistic-cli join --space" "$cli join --space" \
+    "cistic-cli join --space --paragraphs --dehyphenate" "$cli join --space --paragraphs --dehyphenate"
+run "strip --decomposed (goal: within 1.25x of strip)" "cistic-cli strip" "$cli strip" \
+    "cistic-cli strip --decomposed" "$cli strip --decomposed" \
+    "cistic-cli strip --decomposed, NFD corpus" "$cli strip --decomposed < $nfd_input"
+
+# In place: 1,000 files of 100 KB, each run on fresh copies. Goal: within 2x of sed -i doing
+# nothing. cistic-cli also flushes each file to disk before the rename, which sed does not.
+mkdir "$work/originals"
+head -c 100000 "$input" > "$work/one.txt"
+for i in $(seq 1000); do cp "$work/one.txt" "$work/originals/$i.txt"; done
+files=$work/files
+echo
+echo "## In place, 1,000 files of 100 KB (goal: within 2x of sed -i '')"
+hyperfine --style basic --warmup 1 --runs 10 --export-markdown "$work/table.md" \
+    --export-json "$work/in-place.json" \
+    --prepare "rm -rf $files && cp -r $work/originals $files" \
+    -n "sed -i ''" "sed -i '' $files/*" \
+    -n "cistic-cli strip -i" "$cli strip -i $files/*" \
+    -n "cistic-cli join --paragraphs -i" "$cli join --paragraphs -i $files/*" > /dev/null
+cat "$work/table.md"
+# Waiting for the disk (each file flushed before its rename) is most of cistic-cli's time, and
+# varies with whatever else writes; the processor time shows the work itself.
+python3 -c 'import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print("  %s: user + system %.0f ms" % (r["command"], 1000 * (r["user"] + r["system"])))' \
+    "$work/in-place.json"
+"$cli" join --paragraphs < "$work/one.txt" | cmp -s - "$files/1.txt" \
+    && echo "  same output: each file as join --paragraphs gives it" \
+    || echo "  DIFFERENT output: a file edited in place"

@@ -62,12 +62,20 @@ got=$(completes cistic-cli j)
 [ "$got" = join ] || { echo "bash completes 'cistic-cli j' to: $got"; exit 1; }
 got=$(completes cistic-cli join --sp)
 [ "$got" = --space ] || { echo "bash completes 'cistic-cli join --sp' to: $got"; exit 1; }
+got=$(completes cistic-cli join --space --pa)
+[ "$got" = --paragraphs ] || { echo "bash completes 'join --space --pa' to: $got"; exit 1; }
+got=$(completes cistic-cli strip --in)
+[ "$got" = --in-place ] || { echo "bash completes 'cistic-cli strip --in' to: $got"; exit 1; }
 echo "bash completion: ok"
 # fish completes from the vendor file itself; its own files go to a throwaway home.
 got=$(HOME="$work/home" fish --no-config -c \
     "source '$work/root/usr/share/fish/vendor_completions.d/cistic-cli.fish'
      complete -C 'cistic-cli j'" | cut -f1)
 [ "$got" = join ] || { echo "fish completes 'cistic-cli j' to: $got"; exit 1; }
+got=$(HOME="$work/home" fish --no-config -c \
+    "source '$work/root/usr/share/fish/vendor_completions.d/cistic-cli.fish'
+     complete -C 'cistic-cli strip --dec'" | cut -f1)
+[ "$got" = --decomposed ] || { echo "fish completes 'strip --dec' to: $got"; exit 1; }
 # zsh completes only in a terminal: its function is only read here.
 zsh -n "$work/root/usr/share/zsh/vendor-completions/_cistic-cli"
 echo "fish completion, zsh completion's syntax: ok"
@@ -109,6 +117,10 @@ for section in ENVIRONMENT NOTES EXAMPLES; do
 done
 for section in 'PROMĚNNÉ PROSTŘEDÍ' POZNÁMKY PŘÍKLADY; do
     man_shows cistic-cli "^$section" LOCPATH="$work" LC_ALL=cs_CZ.UTF-8
+done
+for option in --paragraphs --dehyphenate --decomposed --in-place; do
+    man_shows cistic-cli "^ *$option" LC_ALL=C.UTF-8
+    man_shows cistic-cli "^ *$option" LOCPATH="$work" LC_ALL=cs_CZ.UTF-8
 done
 echo "cmake --install, man pages in English and Czech: ok"
 

@@ -3,20 +3,27 @@
 
 #include "PlainTextArea.h"
 #include "Unit1.h"
+#include "option_reference.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 
 #include <algorithm>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -51,6 +58,47 @@ Run runShell(const QString &script)
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
     process.waitForFinished(120000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// Runs the tool with its input written in `pieces`, each given time to be read on its own, as
+// from a terminal or a slow pipe: whatever a piece ends inside must wait for the next.
+QByteArray runCliInPieces(const QStringList &arguments, const QByteArrayList &pieces)
+{
+    QProcess process;
+    process.start(QStringLiteral(CISTIC_CLI_PATH), arguments);
+    process.waitForStarted();
+    for (const QByteArray &piece : pieces) {
+        process.write(piece);
+        process.waitForBytesWritten(30000);
+        QThread::msleep(50);
+    }
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput();
+}
+
+// Every file and folder under `folder` with its bytes ("<folder>" and "<other>" for what has
+// none, "<unreadable>"), to tell that nothing was changed, added or left behind.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QByteArray &bytes = files[QDir(folder).relativeFilePath(info.filePath())];
+        if (info.isSymLink())
+            bytes = "<link to " + info.symLinkTarget().toUtf8() + '>';
+        else if (info.isDir())
+            bytes = "<folder>";
+        else if (!info.isFile())
+            bytes = "<other>";
+        else if (QFile file(info.filePath()); file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        else
+            bytes = "<unreadable>";
+    }
+    return files;
 }
 
 #ifdef Q_OS_WIN
@@ -103,6 +151,13 @@ private slots:
     void helpInBothLanguages();
     void namesQuotedForShell_data();
     void namesQuotedForShell();
+    void optionsAsModel_data();
+    void optionsAsModel();
+    void inPlace_data();
+    void inPlace();
+    void inPlaceFollowsLinks();
+    void inPlaceRefusals_data();
+    void inPlaceRefusals();
     void rawBytesPassThrough();
     void streamsInBoundedMemory();
     void czechFileName();
@@ -224,6 +279,10 @@ void TestCli::usageErrors_data()
     QTest::newRow("unknown option") << QStringList{"strip", "--space"};
     QTest::newRow("option before command") << QStringList{"--space", "join"};
     QTest::newRow("misspelt option") << QStringList{"join", "--spaces"};
+    QTest::newRow("join's option for strip") << QStringList{"strip", "--paragraphs"};
+    QTest::newRow("strip's option for join") << QStringList{"join", "--decomposed"};
+    QTest::newRow("in place without a file") << QStringList{"strip", "-i"};
+    QTest::newRow("standard input in place") << QStringList{"join", "--in-place=.bak", "-"};
 }
 
 void TestCli::usageErrors()
@@ -600,6 +659,271 @@ void TestCli::namesQuotedForShell()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err.left(run.err.lastIndexOf(':')), "cistic-cli: " + shown);
     QCOMPARE(run.err.count('\n'), 1);
+}
+
+void TestCli::optionsAsModel_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QStringList paragraphs{"join", "--paragraphs"};
+    const QStringList dehyphenate{"join", "--dehyphenate"};
+    QTest::newRow("paragraphs, break cut")
+        << paragraphs << QByteArrayList{"a\nb\n\n", "\nc\n"} << QByteArray("ab\n\nc\n");
+    QTest::newRow("paragraphs, space")
+        << QStringList{"join", "--space", "--paragraphs"} << QByteArrayList{"a\nb\n", "\n\nc\n"}
+        << QByteArray("a b \n\nc \n");
+    QTest::newRow("paragraphs, blank lines of spaces and tabs at both ends")
+        << paragraphs << QByteArrayList{" \t\n\nŘeka\r\n \r", "\nteče\n\t\n"}
+        << QByteArray("Řeka\n\nteče\n");
+    QTest::newRow("paragraphs, a line that only begins blank")
+        << paragraphs << QByteArrayList{"a\n  ", "  b\n"} << QByteArray("a    b\n");
+    QTest::newRow("paragraphs, none") << paragraphs << QByteArrayList{" \n", "\n"}
+                                      << QByteArray("\n");
+    QTest::newRow("dehyphenate, hyphen cut from its line")
+        << dehyphenate << QByteArrayList{"slo-", "\nvo\n"} << QByteArray("slovo\n");
+    QTest::newRow("dehyphenate, repeated hyphen")
+        << dehyphenate << QByteArrayList{"Brno-\n", "-Líšeň\n"} << QByteArray("Brno-Líšeň\n");
+    QTest::newRow("dehyphenate, soft hyphen cut in two")
+        << QStringList{"join", "--space", "--dehyphenate"}
+        << QByteArrayList{"roz\xC2", "\xAD\nděl\n"} << QByteArray("rozděl \n");
+    QTest::newRow("dehyphenate, Czech, Polish, German small letters")
+        << dehyphenate << QByteArrayList{"ří-\nčka zna-\nłem Stra-\n", "ße\n"}
+        << QByteArray("říčka znałem Straße\n");
+    QTest::newRow("dehyphenate, space, capital or digit: joined as usual")
+        << QStringList{"join", "--dehyphenate", "--space"}
+        << QByteArrayList{"Brno-\nPraha 1-\n2 -\nx\n"} << QByteArray("Brno- Praha 1- 2 - x \n");
+    QTest::newRow("dehyphenate and paragraphs: not across a paragraph")
+        << QStringList{"join", "--paragraphs", "--dehyphenate", "--space"}
+        << QByteArrayList{"slo-\nvo\n\n", "slo-\n\nvo\n"} << QByteArray("slovo \n\nslo- \n\nvo \n");
+    QTest::newRow("decomposed, mark cut in two")
+        << QStringList{"strip", "--decomposed"}
+        << QByteArrayList{"Z\xCC", "\x8C u\xCC\x8A o\xCC\x81 ě\n"}
+        << QByteArray("Z u o\xCC\x81 e\n");
+    QTest::newRow("decomposed, mark in a piece of its own")
+        << QStringList{"strip", "--decomposed"}
+        << QByteArrayList{"Kr", "a", "\xCC\x81", "l\r\nE\xCC\x8C"} << QByteArray("Kral\nE\n");
+}
+
+// Each option through the real tool, whole and in pieces, against the expected text and the
+// whole-text model of the tests of the operations.
+void TestCli::optionsAsModel()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QByteArray, expected);
+
+    const QByteArray whole = pieces.join();
+    const std::string text = whole.toStdString();
+    const std::string model = arguments.front() == u"strip"
+        ? reference::stripDecomposed(text)
+        : reference::join(text, arguments.contains(u"--space"),
+                          arguments.contains(u"--paragraphs"),
+                          arguments.contains(u"--dehyphenate"));
+    QCOMPARE(QByteArray::fromStdString(model), expected);
+    const Run run = runCli(arguments, whole);
+    QCOMPARE(run.out, expected);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(runCliInPieces(arguments, pieces), expected);
+}
+
+void TestCli::inPlace_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("backup");
+
+    const QByteArray text("Kůň\r\nslo-\nvo\n\nU\xCC\x8Akol\n");
+    QTest::newRow("strip -i") << QStringList{"strip", "-i"} << text
+                              << QByteArray("Kun\nslo-\nvo\n\nU\xCC\x8Akol\n") << 0640
+                              << QString();
+    QTest::newRow("strip --decomposed --in-place")
+        << QStringList{"strip", "--decomposed", "--in-place"} << text
+        << QByteArray("Kun\nslo-\nvo\n\nUkol\n") << 0600 << QString();
+    QTest::newRow("join -i.bak, read-only file")
+        << QStringList{"join", "-i.bak"} << text << QByteArray("Kůňslo-voU\xCC\x8Akol\n") << 0444
+        << QStringLiteral(".bak");
+    QTest::newRow("join --paragraphs --dehyphenate --space --in-place=~")
+        << QStringList{"join", "--paragraphs", "--dehyphenate", "--space", "--in-place=~"}
+        << text << QByteArray("Kůň slovo \n\nU\xCC\x8Akol \n") << 0755 << QStringLiteral("~");
+    QTest::newRow("join --in-place=, empty: no backup")
+        << QStringList{"join", "--in-place="} << QByteArray() << QByteArray("\n") << 0664
+        << QString();
+}
+
+// Each file gets its own result in its own place, with its mode, and nothing is written to
+// standard output or left behind; an older backup is replaced.
+void TestCli::inPlace()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, result);
+    QFETCH(int, mode);
+    QFETCH(QString, backup);
+#ifdef Q_OS_WIN
+    Q_UNUSED(mode); // Windows has no mode bits to keep
+#endif
+
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("edit-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QString first = folder.filePath(QStringLiteral("dopis_ěščř.txt"));
+    const QString second = folder.filePath(QStringLiteral("druhý.txt"));
+    const QByteArray secondOriginal("a\nb\n");
+    for (const auto &[path, bytes] :
+         {std::pair(first, original), std::pair(second, secondOriginal)}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    if (!backup.isEmpty()) {
+        QFile old(first + backup);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("older backup") > 0);
+    }
+#ifndef Q_OS_WIN
+    QCOMPARE(::chmod(QFile::encodeName(first).constData(), mode_t(mode)), 0);
+#endif
+    QMap<QString, QByteArray> expected = snapshot(folder.path());
+
+    const Run run = runCli(arguments + QStringList{first, second});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    expected[QStringLiteral("dopis_ěščř.txt")] = result;
+    expected[QStringLiteral("druhý.txt")] =
+        runCli(arguments.filter(QRegularExpression("^(?!-i|--in-place)")), secondOriginal).out;
+    if (!backup.isEmpty()) {
+        expected[QStringLiteral("dopis_ěščř.txt") + backup] = original;
+        expected[QStringLiteral("druhý.txt") + backup] = secondOriginal;
+    }
+    QCOMPARE(snapshot(folder.path()), expected);
+#ifndef Q_OS_WIN
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(first).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), mode);
+#endif
+}
+
+// A link is followed, through another link and into another folder; the file it leads to is
+// edited, the backup lies beside that file, and the links stay links.
+void TestCli::inPlaceFollowsLinks()
+{
+#ifdef Q_OS_WIN
+    QSKIP("symbolic links need a privilege on Windows, and the tool does not follow them there");
+#endif
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("links-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QDir dir(folder.path());
+    QVERIFY(dir.mkdir(QStringLiteral("texts")) && dir.mkdir(QStringLiteral("links")));
+    QFile file(dir.filePath(QStringLiteral("texts/kůň.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kůň\n") == 6);
+    file.close();
+    QVERIFY(QFile::link(QStringLiteral("../texts/kůň.txt"), dir.filePath("links/first")));
+    QVERIFY(QFile::link(QStringLiteral("first"), dir.filePath("links/second")));
+
+    const Run run = runCli({"strip", "-i.bak", dir.filePath("links/second")});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QMap<QString, QByteArray> expected{
+        {"links", "<folder>"},
+        {"links/first", "<link to " + dir.filePath("texts/kůň.txt").toUtf8() + '>'},
+        {"links/second", "<link to " + dir.filePath("links/first").toUtf8() + '>'},
+        {"texts", "<folder>"},
+        {"texts/kůň.txt", "kun\n"},
+        {"texts/kůň.txt.bak", "kůň\n"},
+    };
+    QCOMPARE(snapshot(folder.path()), expected);
+}
+
+void TestCli::inPlaceRefusals_data()
+{
+    QTest::addColumn<QString>("setup"); // a shell script run in a new folder
+    QTest::addColumn<QString>("limit"); // shell commands before the tool's run
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("unprivileged"); // as nobody, where the tests run as root
+    QTest::addColumn<QByteArray>("message");
+
+    const QStringList strip{"strip", "-i"};
+    QTest::newRow("FIFO") << "mkfifo f" << "" << strip << "f" << false
+                          << QByteArray("f: not a regular file, not edited");
+    QTest::newRow("folder") << "mkdir f && echo kůň > f/g" << "" << strip << "f" << false
+                            << QByteArray("f: not a regular file, not edited");
+    QTest::newRow("missing") << "" << "" << strip << "f" << false
+                             << QByteArray("f: No such file or directory");
+    QTest::newRow("link to nowhere") << "ln -s nowhere f" << "" << strip << "f" << false
+                                     << QByteArray("f: No such file or directory");
+    QTest::newRow("unreadable") << "echo kůň > f && chmod 0 f" << "" << strip << "f" << true
+                                << QByteArray("f: Permission denied");
+    QTest::newRow("folder not writable")
+        << "mkdir d && echo kůň > d/f && chmod 555 d" << "" << strip << "d/f" << true
+        << QByteArray("d/f: cannot create a new file in its folder: Permission denied");
+    // A full disk as the file size limit has it: the result is over the limit (20 blocks of
+    // 512 or 1024 bytes), the good file under it.
+    QTest::newRow("write fails: file size limit")
+        << "yes 'ahoj kůň' | head -n 10000 > f" << "ulimit -f 20;" << QStringList{"join", "-i"}
+        << "f" << false << QByteArray("f: write error, not edited: File too large");
+    QTest::newRow("backup impossible")
+        << "echo kůň > f && mkdir ok/good.d" << "" << QStringList{"strip", "--in-place=.d/bak"}
+        << "f" << false
+        << QByteArray("f: cannot keep the original as f.d/bak, not edited: No such");
+}
+
+// A file that cannot be edited is reported and left as it was, byte for byte, with no new file
+// left behind; the next file is edited all the same.
+void TestCli::inPlaceRefusals()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs /bin/sh, mkfifo, ulimit and POSIX permissions; the steps that are the same "
+          "everywhere are tested by inPlace");
+#endif
+    QFETCH(QString, setup);
+    QFETCH(QString, limit);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, message);
+
+    QString prefix;
+#ifndef Q_OS_WIN
+    QFETCH(bool, unprivileged);
+    if (unprivileged && ::geteuid() == 0) {
+        // Permissions do not bind root: run the tool as nobody, in the test's folder.
+        if (runShell(QStringLiteral("command -v setpriv")).exitCode != 0)
+            QSKIP("running as root, and setpriv (util-linux) is missing to drop the rights");
+        prefix = QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    }
+#endif
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("refused-XXXXXX")));
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("ok")));
+    QFile good(folder.filePath(QStringLiteral("ok/good")));
+    QVERIFY(good.open(QIODevice::WriteOnly) && good.write("kůň\n") == 6);
+    good.close();
+    runShell(QStringLiteral("chmod 755 '%1' && chmod 777 '%1/ok' && chmod 666 '%1/ok/good'")
+                 .arg(folder.path()));
+    const QString probe = QStringLiteral("cd '%1' && %2\"$CLI\" --version && %2test -w ok")
+                              .arg(folder.path(), prefix);
+    if (!prefix.isEmpty() && runShell(probe).exitCode != 0)
+        QSKIP("running as root, and nobody cannot run the tool or reach the test's folder "
+              "(a build or TMPDIR under /root, say)");
+    QString tool = QStringLiteral("cd '%1' && %2 %3\"$CLI\"").arg(folder.path(), limit, prefix);
+    for (const QString &argument : arguments)
+        tool += QStringLiteral(" '%1'").arg(argument);
+    tool += QStringLiteral(" '%1' ok/good").arg(file);
+    if (!setup.isEmpty())
+        QCOMPARE(runShell(QStringLiteral("cd '%1' && %2").arg(folder.path(), setup)).exitCode, 0);
+    QMap<QString, QByteArray> before = snapshot(folder.path());
+
+    const Run run = runShell(tool);
+    runShell(QStringLiteral("chmod -R u+rwX '%1'").arg(folder.path()));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith("cistic-cli: " + message), run.err.constData());
+    QCOMPARE(run.err.count('\n'), 1);
+    before[QStringLiteral("ok/good")] = arguments.front() == u"join" ? "kůň\n" : "kun\n";
+    if (arguments.contains(QStringLiteral("--in-place=.d/bak")))
+        before[QStringLiteral("ok/good.d/bak")] = "kůň\n";
+    QCOMPARE(snapshot(folder.path()), before);
 }
 
 void TestCli::rawBytesPassThrough()

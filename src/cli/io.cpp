@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <utility>
 
 #ifdef _WIN32
-#include <cstdlib>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "windows_console.h"
@@ -214,6 +218,13 @@ std::string systemErrorText(int errnoValue)
 }
 #endif
 
+void reportFileSizeLimitAsError()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 int writeToStandardOutput(std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -226,6 +237,317 @@ int writeToStandardOutput(std::string_view bytes)
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return 0;
+}
+
+} // namespace cistic::cli
+
+// In-place editing. The steps are the same everywhere; the few calls that differ are in
+// namespace `files`, POSIX first, then Windows.
+namespace cistic::cli {
+namespace files {
+namespace {
+
+#ifndef _WIN32
+constexpr const char *kSeparators = "/";
+
+// Link by link, so that the names in messages stay the ones the user gave, and a relative
+// link is read from its own folder, as the kernel reads it.
+int followLinks(const std::string &path, std::string &target)
+{
+    target = path;
+    for (int links = 0; links < 40; ++links) { // Linux's own limit before ELOOP
+        struct stat status;
+        if (::lstat(target.c_str(), &status) != 0)
+            return errno;
+        if (!S_ISLNK(status.st_mode))
+            return 0;
+        std::string next(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 4096,
+                         '\0');
+        const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
+        if (length < 0)
+            return errno;
+        next.resize(static_cast<std::size_t>(length));
+        if (next.empty() || next.front() != '/')
+            next.insert(0, target.substr(0, target.rfind('/') + 1));
+        target = next;
+    }
+    return ELOOP;
+}
+
+// Without blocking on a FIFO, which is refused anyway.
+int openOriginal(const std::string &path, bool &regular)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat status;
+    regular = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    return fd;
+}
+
+int createNew(const std::string &path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+// The original's owner and group where we may give them (root may; others only a group they
+// are in), then its mode bits, without set-user-ID and set-group-ID when the owner and group
+// could not be kept: we would hand out our own rights.
+int copyOwnerAndMode(int from, int to)
+{
+    struct stat status;
+    if (::fstat(from, &status) != 0)
+        return errno;
+    mode_t mode = status.st_mode & 07777;
+    if (::fchown(to, status.st_uid, status.st_gid) != 0)
+        mode &= ~mode_t(S_ISUID | S_ISGID);
+    return ::fchmod(to, mode) == 0 ? 0 : errno;
+}
+
+long writeTo(int fd, const char *bytes, std::size_t size)
+{
+    return ::write(fd, bytes, size);
+}
+
+// The data and what is needed to read it back (its size), before the rename makes it the file;
+// fdatasync leaves out the timestamps: a quarter less time than fsync on 1,000 small files.
+int syncAndClose(int fd)
+{
+#ifdef __linux__
+    const int synced = ::fdatasync(fd) == 0 ? 0 : errno;
+#else
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+#endif
+    return ::close(fd) == 0 ? synced : errno;
+}
+
+// A hard link under a unique name, then renamed over the backup name: an older backup is
+// replaced at once, and the original keeps its name throughout.
+int keepAs(const std::string &original, const std::string &temporary, const std::string &backup)
+{
+    if (::link(original.c_str(), temporary.c_str()) != 0)
+        return errno;
+    if (::rename(temporary.c_str(), backup.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    return 0;
+}
+
+int replace(const std::string &from, const std::string &to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void remove(const std::string &path)
+{
+    ::unlink(path.c_str());
+}
+#else
+// ---- Windows: names in UTF-16; symbolic links are not followed; the file is replaced with
+// MoveFileExW, which keeps no owner or security of the original beyond its folder's. ----
+constexpr const char *kSeparators = "/\\";
+
+std::wstring wide(const std::string &utf8)
+{
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                                           static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                          result.data(), size);
+    return result;
+}
+
+int errnoOfLastError()
+{
+    switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    default:
+        return EIO;
+    }
+}
+
+int followLinks(const std::string &path, std::string &target)
+{
+    target = path;
+    return 0;
+}
+
+int openOriginal(const std::string &path, bool &regular)
+{
+    const int fd = ::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
+    struct _stat64 status;
+    regular = fd >= 0 && ::_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFREG);
+    return fd;
+}
+
+int createNew(const std::string &path)
+{
+    return ::_wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                    _S_IREAD | _S_IWRITE);
+}
+
+int copyOwnerAndMode(int, int)
+{
+    return 0;
+}
+
+long writeTo(int fd, const char *bytes, std::size_t size)
+{
+    return ::_write(fd, bytes, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+
+int syncAndClose(int fd)
+{
+    const int synced = ::_commit(fd) == 0 ? 0 : errno;
+    return ::_close(fd) == 0 ? synced : errno;
+}
+
+int keepAs(const std::string &original, const std::string &, const std::string &backup)
+{
+    return ::CopyFileW(wide(original).c_str(), wide(backup).c_str(), FALSE)
+        ? 0
+        : errnoOfLastError();
+}
+
+int replace(const std::string &from, const std::string &to)
+{
+    return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        ? 0
+        : errnoOfLastError();
+}
+
+void remove(const std::string &path)
+{
+    ::_wunlink(wide(path).c_str());
+}
+#endif
+
+// A name in the folder of `beside` that no file has yet, hidden as editors hide theirs.
+std::string unusedName(const std::string &beside)
+{
+    static std::mt19937_64 random(
+        std::random_device{}()
+        ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::size_t separator = beside.find_last_of(kSeparators);
+    std::string name = beside.substr(0, separator == std::string::npos ? 0 : separator + 1);
+    name += ".cistic-cli.";
+    for (int i = 0; i < 8; ++i)
+        name += kLetters[random() % (sizeof kLetters - 1)];
+    return name;
+}
+
+} // namespace
+} // namespace files
+
+InPlaceEdit::InPlaceEdit(const std::string &path)
+{
+    if (const int error = files::followLinks(path, m_target)) {
+        fail(Step::Open, error);
+        return;
+    }
+    bool regular = false;
+    m_input = files::openOriginal(m_target, regular);
+    if (m_input < 0 || !regular) {
+        fail(m_input < 0 ? Step::Open : Step::NotRegular, m_input < 0 ? errno : 0);
+        return;
+    }
+    for (int attempt = 0; attempt < 100 && m_output < 0; ++attempt) {
+        m_temporary = files::unusedName(m_target);
+        m_output = files::createNew(m_temporary);
+        if (m_output < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_output < 0) {
+        const int error = errno;
+        m_temporary.clear();
+        fail(Step::CreateTemporary, error);
+        return;
+    }
+    if (const int error = files::copyOwnerAndMode(m_input, m_output))
+        fail(Step::CreateTemporary, error);
+}
+
+InPlaceEdit::~InPlaceEdit()
+{
+    if (m_input >= 0)
+        closeFile(m_input);
+    if (m_output >= 0)
+        closeFile(m_output);
+    if (!m_temporary.empty())
+        files::remove(m_temporary);
+}
+
+bool InPlaceEdit::fail(Step step, int error)
+{
+    if (m_step == Step::None) {
+        m_step = step;
+        m_error = error;
+    }
+    return false;
+}
+
+std::string InPlaceEdit::error() const
+{
+    return m_error != 0 ? std::strerror(m_error) : std::string();
+}
+
+std::size_t InPlaceEdit::read(char *buffer, std::size_t size)
+{
+    if (m_step != Step::None)
+        return 0;
+    for (;;) {
+        const long got = readSome(m_input, buffer, size);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return fail(Step::Read, errno), 0;
+    }
+}
+
+bool InPlaceEdit::write(std::string_view bytes)
+{
+    while (m_step == Step::None && !bytes.empty()) {
+        const long written = files::writeTo(m_output, bytes.data(), bytes.size());
+        if (written < 0 && errno != EINTR)
+            return fail(Step::Write, errno);
+        if (written == 0)
+            return fail(Step::Write, EIO);
+        if (written > 0)
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return m_step == Step::None;
+}
+
+bool InPlaceEdit::commit(const std::string &backupSuffix)
+{
+    if (m_step != Step::None)
+        return false;
+    const int output = std::exchange(m_output, -1);
+    if (const int error = files::syncAndClose(output))
+        return fail(Step::Write, error);
+    closeFile(std::exchange(m_input, -1)); // Windows replaces no file that is open
+    if (!backupSuffix.empty()) {
+        m_backup = m_target + backupSuffix;
+        if (const int error = files::keepAs(m_target, files::unusedName(m_target), m_backup))
+            return fail(Step::Backup, error);
+    }
+    if (const int error = files::replace(m_temporary, m_target))
+        return fail(Step::Replace, error);
+    m_temporary.clear();
+    return true;
 }
 
 } // namespace cistic::cli

@@ -52,4 +52,60 @@ std::string systemErrorText(int errnoValue);
 // On Windows a closed pipe ends the program quietly with status 1, as SIGPIPE would on Unix.
 int writeToStandardOutput(std::string_view bytes);
 
+// A file beyond the size limit (ulimit -f) is a write error like a full disk, not a signal
+// that ends the tool before it can clean up after itself.
+void reportFileSizeLimitAsError();
+
+// Replaces one file by a new text written through this, as `sed -i` does: the text goes to a
+// new file in the same folder, which takes the file's name only once it is complete and on
+// disk. Whenever the tool stops, the name holds the whole original or the whole result. A
+// symbolic link is followed and the file it leads to is edited; the link stays.
+class InPlaceEdit
+{
+public:
+    // What failed; the file is then left as it was, and the new file is gone.
+    enum class Step {
+        None,
+        Open,            // the file cannot be opened for reading (or the link leads nowhere)
+        NotRegular,      // a folder, FIFO, device...: nothing that could be replaced
+        CreateTemporary, // its folder takes no new file
+        Read,
+        Write,
+        Backup,  // the original could not be kept under the backup name
+        Replace, // the new file could not take the file's name
+    };
+
+    // Opens `path` and creates the new file beside the file it names; check failedStep().
+    explicit InPlaceEdit(const std::string &path);
+    ~InPlaceEdit(); // removes the new file unless commit() succeeded
+    InPlaceEdit(const InPlaceEdit &) = delete;
+    InPlaceEdit &operator=(const InPlaceEdit &) = delete;
+
+    // Reads the original; returns 0 at its end and on an error.
+    std::size_t read(char *buffer, std::size_t size);
+    // Appends to the new file.
+    bool write(std::string_view bytes);
+    // Puts the new file, on disk with the original's mode (and owner and group where allowed),
+    // in the original's place; the original is kept as its name + `backupSuffix` unless that
+    // is empty.
+    bool commit(const std::string &backupSuffix);
+
+    Step failedStep() const { return m_step; }
+    // The system's reason for the failure.
+    std::string error() const;
+    // The name of the backup, for a message about it.
+    const std::string &backupName() const { return m_backup; }
+
+private:
+    bool fail(Step step, int error);
+
+    std::string m_target;    // the file itself, links followed
+    std::string m_temporary; // the new file, while it is ours to remove
+    std::string m_backup;
+    int m_input = -1;
+    int m_output = -1;
+    Step m_step = Step::None;
+    int m_error = 0;
+};
+
 } // namespace cistic::cli
