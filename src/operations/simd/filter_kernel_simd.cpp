@@ -116,15 +116,15 @@ using V = hn::Vec<D>;
 // high bit that every lead has rules out.
 hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
 {
-    const auto table = [d](const std::uint8_t *bytes) { return hn::LoadU(d, bytes).raw; };
-    const __m512i hash =
-        _mm512_add_epi8(next.raw, _mm512_permutexvar_epi8(byte.raw, table(kOffsetByLead.data())));
+    const __m512i offsets = hn::LoadU(d, kOffsetByLead.data()).raw;
+    const __m512i leads = hn::LoadU(d, kSlotLead.data()).raw;
+    const __m512i replacements = hn::LoadU(d, kSlotReplacement.data()).raw;
+    const __m512i hash = _mm512_add_epi8(next.raw, _mm512_permutexvar_epi8(byte.raw, offsets));
     const __mmask64 candidates = _mm512_movepi8_mask(byte.raw)
         & _mm512_cmplt_epi8_mask(next.raw, _mm512_set1_epi8(-0x40)); // next is 80..BF
-    const __mmask64 letter = _mm512_mask_cmpeq_epi8_mask(
-        candidates, byte.raw, _mm512_permutexvar_epi8(hash, table(kSlotLead.data())));
-    result = V{_mm512_mask_permutexvar_epi8(result.raw, letter, hash,
-                                            table(kSlotReplacement.data()))};
+    const __mmask64 letter =
+        _mm512_mask_cmpeq_epi8_mask(candidates, byte.raw, _mm512_permutexvar_epi8(hash, leads));
+    result = V{_mm512_mask_permutexvar_epi8(result.raw, letter, hash, replacements)};
     return hn::Mask<D>{letter};
 }
 #else
