@@ -212,9 +212,9 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
     // A whole block at a time where its line ends are all plain (plainLineEnd() for each LF,
     // with the bytes before and after it read as vectors too), so that the next block's address
     // does not wait on where this one's lines end; one line end at a time where one is not.
-    // p > begin makes p[-1] readable: the chunk's first byte goes on its own; the loads reach
-    // p[64].
-    if (p == begin && p < end) {
+    // p > begin + 1 makes p[-2] readable: the chunk's first two bytes go on their own; the
+    // loads reach p[64].
+    while (p - begin < 2 && p < end) {
         if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
             if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
                 return p;
@@ -253,13 +253,15 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
             special |= (lfBits & notText & ~blank) | (afterBlanks & (notText | 1ull << 32));
         }
         if constexpr (kDehyphenate) {
+            // A line that ends in '-' or a soft hyphen (C2 AD; not í, C3 AD).
             const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
-            const __m256i hyphen = _mm256_set1_epi8('-');
-            const __m256i softHyphen = _mm256_set1_epi8(static_cast<char>(kSoftHyphenSecond));
+            const __m256i twoBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 2));
+            const __m256i softHyphen = _mm256_and_si256(
+                _mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(kSoftHyphenSecond))),
+                _mm256_cmpeq_epi8(twoBefore, _mm256_set1_epi8(static_cast<char>(kSoftHyphenLead))));
             special |= lfBits
-                & static_cast<std::uint32_t>(_mm256_movemask_epi8(
-                    _mm256_or_si256(_mm256_cmpeq_epi8(before, hyphen),
-                                    _mm256_cmpeq_epi8(before, softHyphen))));
+                & static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+                    _mm256_cmpeq_epi8(before, _mm256_set1_epi8('-')), softHyphen)));
         }
         if (special != 0) {
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
