@@ -208,12 +208,13 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
     const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
     const __m256i lead = _mm256_set1_epi8(static_cast<char>(kSeparatorLead));
     const __m256i space = _mm256_set1_epi8(' ');
+    const __m256i tab = _mm256_set1_epi8('\t');
     // A whole block at a time where its line ends are all plain (plainLineEnd() for each LF,
     // with the bytes before and after it read as vectors too), so that the next block's address
     // does not wait on where this one's lines end; one line end at a time where one is not.
-    // p > begin makes p[-1] readable: the chunk's first byte goes on its own; the loads reach
-    // p[64].
-    if (p == begin && p < end) {
+    // p > begin + 1 makes p[-2] readable: the chunk's first two bytes go on their own; the
+    // loads reach p[64].
+    while (p - begin < 2 && p < end) {
         if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
             if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
                 return p;
@@ -234,23 +235,34 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
             out += 32;
             continue;
         }
-        __m256i unplain = _mm256_setzero_si256();
+        // Bit i: the line end at p[i] needs a closer look (see plainLineEnd()).
+        const auto lfBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lfs));
+        std::uint64_t special = static_cast<std::uint32_t>(_mm256_movemask_epi8(others));
         if constexpr (kParagraphs) {
-            // A space or tab after the LF is looked at one line end at a time.
+            // Bit i stands for p[i + 1]. A line that begins with spaces and tabs is plain when
+            // text follows them in this block: adding a run's first bit carries to the bit
+            // after the run (past bit 31 where the run reaches the block's end).
             const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
-            unplain = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(next, space), space),
-                                      _mm256_cmpeq_epi8(next, lead));
+            const auto blank = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+                _mm256_or_si256(_mm256_cmpeq_epi8(next, space), _mm256_cmpeq_epi8(next, tab))));
+            const auto notText = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(next, space), space),
+                                _mm256_cmpeq_epi8(next, lead))));
+            const std::uint64_t afterBlanks =
+                (std::uint64_t{blank} + (lfBits & blank)) & ~std::uint64_t{blank};
+            special |= (lfBits & notText & ~blank) | (afterBlanks & (notText | 1ull << 32));
         }
         if constexpr (kDehyphenate) {
+            // A line that ends in '-' or a soft hyphen (C2 AD; not í, C3 AD).
             const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
-            const __m256i hyphen = _mm256_set1_epi8('-');
-            const __m256i softHyphen = _mm256_set1_epi8(static_cast<char>(kSoftHyphenSecond));
-            unplain = _mm256_or_si256(unplain,
-                                      _mm256_or_si256(_mm256_cmpeq_epi8(before, hyphen),
-                                                      _mm256_cmpeq_epi8(before, softHyphen)));
+            const __m256i twoBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 2));
+            const __m256i softHyphen = _mm256_and_si256(
+                _mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(kSoftHyphenSecond))),
+                _mm256_cmpeq_epi8(twoBefore, _mm256_set1_epi8(static_cast<char>(kSoftHyphenLead))));
+            special |= lfBits
+                & static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+                    _mm256_cmpeq_epi8(before, _mm256_set1_epi8('-')), softHyphen)));
         }
-        const auto special = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_or_si256(others, _mm256_and_si256(lfs, unplain))));
         if (special != 0) {
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
             const int skip = std::countr_zero(candidates);

@@ -4,6 +4,7 @@
 #include "text_filter.h"
 #include "text_operations.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace cistic {
@@ -11,22 +12,18 @@ namespace cistic {
 void RemoveCzechCharactersInto(std::string_view line, std::string &out)
 {
     assert(!detail::overlaps(line, out.data(), out.capacity()));
-    // Without line handling the filter never makes a byte longer and writes nothing past the
-    // input it has taken, so `out` need only grow by the line's size. It grows a piece at a
-    // time: resize() zero-fills, and a piece's zeros are still in the cache when they are
-    // overwritten.
-    constexpr std::size_t kPiece = 32 * 1024;
+    // The filter writes a piece at a time into a buffer that stays in the cache, and append()
+    // copies each piece on. Growing `out` with resize() and filtering into it would zero-fill
+    // it first, which on a large text costs half as much again as the copy itself. Without line
+    // handling the filter never makes a byte longer, so `out` need only grow by the line's size.
+    constexpr std::size_t kPiece = 8 * 1024; // with the input, well inside the first-level cache
+    char buffer[TextFilter::maxOutput(kPiece)];
+    if (out.capacity() - out.size() < line.size()) // geometric growth, whatever the library
+        out.reserve(std::max(out.size() + line.size(), 2 * out.capacity()));
     TextFilter filter(LineBreaks::Keep, true);
-    const std::size_t start = out.size();
-    std::size_t written = 0;
-    for (std::size_t taken = 0; taken < line.size();) {
-        const std::string_view piece = line.substr(taken, kPiece);
-        taken += piece.size();
-        out.resize(start + taken);
-        written += filter.feed(piece, out.data() + start + written);
-    }
-    written += filter.finish(out.data() + start + written);
-    out.resize(start + written);
+    for (std::size_t taken = 0; taken < line.size(); taken += kPiece)
+        out.append(buffer, filter.feed(line.substr(taken, kPiece), buffer));
+    out.append(buffer, filter.finish(buffer));
 }
 
 std::string RemoveCzechCharacters(std::string_view line)

@@ -50,12 +50,6 @@ TextFilter::TextFilter(LineBreaks lineBreaks, bool removeCzechCharacters)
 {
 }
 
-std::size_t TextFilter::maxOutput(std::size_t chunkSize)
-{
-    // The held bytes come out with a later chunk; finish() may add one line break.
-    return chunkSize + sizeof m_held + 1;
-}
-
 std::size_t TextFilter::filter(const unsigned char *in, std::size_t count, unsigned char *out)
 {
     if (count == 0)

@@ -49,7 +49,10 @@ public:
     // zero-fill a std::string first): `out` must hold maxOutput(chunk.size()) bytes, and
     // maxOutput(0) for finish(); they return how many bytes they wrote, and write nothing past
     // the room they are given.
-    static std::size_t maxOutput(std::size_t chunkSize);
+    static constexpr std::size_t maxOutput(std::size_t chunkSize)
+    {
+        return chunkSize + sizeof m_held + 1; // held bytes come out later; finish() ends a line
+    }
     std::size_t feed(std::string_view chunk, char *out);
     std::size_t finish(char *out);
 

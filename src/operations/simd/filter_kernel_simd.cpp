@@ -58,6 +58,30 @@ static_assert([] {
     return used == kCzechLetters.size();
 }(), "two letters share a hash slot (change kLeadOffset), or a replacement is not a letter");
 
+// The same table split for VBMI, which looks up 64 entries in one step: by the low six bits
+// of a lead byte, its row's offset; by hash, the lead byte of the letter there (0 for none)
+// and its replacement.
+alignas(64) inline constexpr std::array<std::uint8_t, 64> kOffsetByLead = [] {
+    std::array<std::uint8_t, 64> offsets{};
+    for (unsigned row = 0; row < kLeadOffset.size(); ++row)
+        offsets[(kFirstLead + row) & 0x3F] = kLeadOffset[row];
+    return offsets;
+}();
+alignas(64) inline constexpr std::array<std::uint8_t, 64> kSlotLead = [] {
+    std::array<std::uint8_t, 64> leads{};
+    for (unsigned hash = 0; hash < 64; ++hash) {
+        if (kLetterSlots[hash] != kEmptySlot)
+            leads[hash] = static_cast<std::uint8_t>(kFirstLead + (kLetterSlots[hash] >> 6));
+    }
+    return leads;
+}();
+alignas(64) inline constexpr std::array<std::uint8_t, 64> kSlotReplacement = [] {
+    std::array<std::uint8_t, 64> replacements{};
+    for (unsigned hash = 0; hash < 64; ++hash)
+        replacements[hash] = static_cast<std::uint8_t>((kLetterSlots[hash] & 0x3F) + 0x40);
+    return replacements;
+}();
+
 // kKeptPositions[m] lists, in order, the positions of the set bits of the 8-bit mask m (the
 // rest is padding): as shuffle indices it moves the kept bytes of an 8-byte group together.
 inline constexpr std::array<std::array<std::uint8_t, 8>, 256> kKeptPositions = [] {
@@ -84,13 +108,29 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D = hn::CappedTag<std::uint8_t, 64>;
 using V = hn::Vec<D>;
 
-// Looks up 64-entry tables by a 6-bit index: in one instruction with VBMI (AVX3_DL), elsewhere
-// a 16-entry quarter at a time.
+#if HWY_TARGET == HWY_AVX3_DL
+// Where a table letter starts in `byte` (its second byte in `next`), puts its replacement in
+// `result`, and returns where. With VBMI each 64-entry table is one permute, which reads only
+// an index's low six bits: the lead's offset is looked up by the lead itself, and the hash
+// needs no masking. A slot's lead byte confirms the letter; an empty slot holds 0, which the
+// high bit that every lead has rules out.
+hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
+{
+    const __m512i offsets = hn::LoadU(d, kOffsetByLead.data()).raw;
+    const __m512i leads = hn::LoadU(d, kSlotLead.data()).raw;
+    const __m512i replacements = hn::LoadU(d, kSlotReplacement.data()).raw;
+    const __m512i hash = _mm512_add_epi8(next.raw, _mm512_permutexvar_epi8(byte.raw, offsets));
+    const __mmask64 candidates = _mm512_movepi8_mask(byte.raw)
+        & _mm512_cmplt_epi8_mask(next.raw, _mm512_set1_epi8(-0x40)); // next is 80..BF
+    const __mmask64 letter =
+        _mm512_mask_cmpeq_epi8_mask(candidates, byte.raw, _mm512_permutexvar_epi8(hash, leads));
+    result = V{_mm512_mask_permutexvar_epi8(result.raw, letter, hash, replacements)};
+    return hn::Mask<D>{letter};
+}
+#else
+// Looks up a 64-entry table by a 6-bit index, a 16-entry quarter at a time.
 V lookup64(D d, const std::uint8_t *table, V index)
 {
-#if HWY_TARGET == HWY_AVX3_DL
-    return V{_mm512_permutexvar_epi8(index.raw, hn::LoadU(d, table).raw)};
-#else
     const V low = hn::And(index, hn::Set(d, 0x0F));
     const V quarter = hn::ShiftRight<4>(index);
     V result = hn::TableLookupBytes(hn::LoadDup128(d, table), low);
@@ -99,8 +139,28 @@ V lookup64(D d, const std::uint8_t *table, V index)
         result = hn::IfThenElse(hn::Eq(quarter, hn::Set(d, q)), part, result);
     }
     return result;
-#endif
 }
+
+// Where a table letter starts in `byte` (its second byte in `next`), puts its replacement in
+// `result`, and returns where.
+hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
+{
+    const V row = hn::Sub(byte, hn::Set(d, kFirstLead)); // 0..2 for a lead byte
+    const auto lead = hn::Eq(hn::Min(row, hn::Set(d, 2)), row);
+    const auto continuation = hn::Eq(hn::And(next, hn::Set(d, 0xC0)), hn::Set(d, 0x80));
+    const V low = hn::And(next, hn::Set(d, 0x3F));
+    const V offset = hn::IfThenElse(
+        hn::Eq(row, hn::Set(d, 1)), hn::Set(d, kLeadOffset[1]),
+        hn::IfThenElseZero(hn::Eq(row, hn::Set(d, 2)), hn::Set(d, kLeadOffset[2])));
+    const V hash = hn::And(hn::Add(low, offset), hn::Set(d, 0x3F));
+    const V slot = lookup64(d, kLetterSlots.data(), hash);
+    const auto letter =
+        hn::And(hn::And(lead, continuation), hn::Eq(hn::ShiftRight<6>(slot), row));
+    result = hn::IfThenElse(
+        letter, hn::Add(hn::And(slot, hn::Set(d, 0x3F)), hn::Set(d, 0x40)), result);
+    return letter;
+}
+#endif
 
 // The mask as an integer, bit i for lane i. StoreMaskBits puts lane i's bit in byte i / 8 on
 // any machine. On a little-endian one the bytes are read back as one word at exactly the size
@@ -240,20 +300,7 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
         V result = byte;
         std::uint64_t letterBits = 0;
         if constexpr (kRemoveLetters) {
-            const V row = hn::Sub(byte, hn::Set(d, kFirstLead)); // 0..2 for a lead byte
-            const auto lead = hn::Eq(hn::Min(row, hn::Set(d, 2)), row);
-            const auto continuation =
-                hn::Eq(hn::And(next, hn::Set(d, 0xC0)), hn::Set(d, 0x80));
-            const V low = hn::And(next, hn::Set(d, 0x3F));
-            const V offset = hn::IfThenElse(
-                hn::Eq(row, hn::Set(d, 1)), hn::Set(d, kLeadOffset[1]),
-                hn::IfThenElseZero(hn::Eq(row, hn::Set(d, 2)), hn::Set(d, kLeadOffset[2])));
-            const V hash = hn::And(hn::Add(low, offset), hn::Set(d, 0x3F));
-            const V slot = lookup64(d, kLetterSlots.data(), hash);
-            const auto letter = hn::And(hn::And(lead, continuation),
-                                        hn::Eq(hn::ShiftRight<6>(slot), row));
-            result = hn::IfThenElse(
-                letter, hn::Add(hn::And(slot, hn::Set(d, 0x3F)), hn::Set(d, 0x40)), result);
+            const auto letter = replaceLetters(d, byte, next, result);
             letterBits = maskBits(d, letter);
         }
 
