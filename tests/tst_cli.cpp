@@ -156,6 +156,7 @@ private slots:
     void inPlace_data();
     void inPlace();
     void inPlaceFollowsLinks();
+    void inPlaceBackupAlreadyLinked();
     void inPlaceRefusals_data();
     void inPlaceRefusals();
     void rawBytesPassThrough();
@@ -834,6 +835,31 @@ void TestCli::inPlaceFollowsLinks()
         {"texts/kůň.txt.bak", "kůň\n"},
     };
     QCOMPARE(snapshot(folder.path()), expected);
+}
+
+// A backup name that already is a second name of the file (`ln f f.bak`): rename() over it
+// does nothing, so the unique name the backup was made under must not stay behind.
+void TestCli::inPlaceBackupAlreadyLinked()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the tool makes a Windows backup by copying, with no name of its own");
+#else
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("linked-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("kůň.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kůň\n") == 6);
+    file.close();
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(path + ".bak").constData()),
+             0);
+
+    const Run run = runCli({"strip", "-i.bak", path});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    const QMap<QString, QByteArray> expected{{"kůň.txt", "kun\n"}, {"kůň.txt.bak", "kůň\n"}};
+    QCOMPARE(snapshot(folder.path()), expected);
+#endif
 }
 
 void TestCli::inPlaceRefusals_data()

@@ -320,17 +320,15 @@ int syncAndClose(int fd)
 }
 
 // A hard link under a unique name, then renamed over the backup name: an older backup is
-// replaced at once, and the original keeps its name throughout.
+// replaced at once, and the original keeps its name throughout. Where the backup name already
+// is a link to the original, rename() does nothing and leaves the unique name: it goes too.
 int keepAs(const std::string &original, const std::string &temporary, const std::string &backup)
 {
     if (::link(original.c_str(), temporary.c_str()) != 0)
         return errno;
-    if (::rename(temporary.c_str(), backup.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    return 0;
+    const int error = ::rename(temporary.c_str(), backup.c_str()) == 0 ? 0 : errno;
+    ::unlink(temporary.c_str());
+    return error;
 }
 
 int replace(const std::string &from, const std::string &to)
