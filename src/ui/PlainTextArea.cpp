@@ -162,17 +162,27 @@ void PlainTextArea::replaceLogicalRange(int from, int to, const QString &text)
 // user (false).
 bool PlainTextArea::replaceInBlocks(QTextCursor &cursor, QString text)
 {
+    return editInBlocks(cursor, [&] { TextBlocks::insertBlocks(cursor, text, m_blockBound); });
+}
+
+// Removes the cursor's selection, then lets `edit` change the text at the cursor, and cuts the
+// blocks again around what changed, all as one undo step. Running out of memory takes back
+// what was done and tells the user (false): an edit block left open would keep the joint index
+// and the undo steps from ever hearing of later edits.
+bool PlainTextArea::editInBlocks(QTextCursor &cursor, const std::function<void()> &edit)
+{
     const int undoSteps = document()->availableUndoSteps();
     cursor.beginEditBlock();
     try {
         TextBlocks::removeSelectedText(cursor);
         const int from = cursor.position();
-        TextBlocks::insertBlocks(cursor, text, m_blockBound);
+        edit();
         QTextCursor cutting(document());
-        TextBlocks::normalize(cutting, from, cursor.position(), m_blockBound);
+        TextBlocks::normalize(cutting, std::min(from, cursor.position()),
+                              std::max(from, cursor.position()), m_blockBound);
         cursor.endEditBlock();
     } catch (const std::bad_alloc &) {
-        // What was inserted so far goes again, as one undo step.
+        // What was done so far goes again, as one undo step.
         cursor.endEditBlock();
         if (document()->availableUndoSteps() > undoSteps)
             document()->undo();
@@ -301,16 +311,10 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
         change = [&] { cursor.insertText(text); };
     }
 
-    cursor.beginEditBlock();
-    TextBlocks::removeSelectedText(cursor);
-    const int from = cursor.position();
-    change();
-    QTextCursor cutting(document());
-    TextBlocks::normalize(cutting, std::min(from, cursor.position()),
-                          std::max(from, cursor.position()), m_blockBound);
-    cursor.endEditBlock();
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    if (editInBlocks(cursor, change)) {
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
     return true;
 }
 

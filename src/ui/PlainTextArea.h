@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ private:
     bool editInOneStep(QKeyEvent *event);
     void selectAsUser(const QTextCursor &cursor);
     bool replaceInBlocks(QTextCursor &cursor, QString text);
+    bool editInBlocks(QTextCursor &cursor, const std::function<void()> &edit);
     void stepOverJoint(int positionBefore, QTextCursor::MoveMode mode,
                        QTextCursor::MoveOperation forward, QTextCursor::MoveOperation backward);
     // While Qt's own code edits (a key it handles, the context menu, an input method, a drop,
