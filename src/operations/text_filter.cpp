@@ -63,7 +63,7 @@ std::size_t TextFilter::filter(const unsigned char *in, std::size_t count, unsig
 
 std::size_t TextFilter::feed(std::string_view chunk, char *outChars)
 {
-    assert(!detail::overlaps(chunk, outChars, chunk.size()));
+    assert(!detail::overlaps(chunk, outChars, maxOutput(chunk.size())));
     const auto *in = reinterpret_cast<const unsigned char *>(chunk.data());
     auto *out = reinterpret_cast<unsigned char *>(outChars);
     std::size_t size = chunk.size();
