@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 namespace cistic {
 
 // What a line break becomes in a filter's output.
@@ -14,6 +17,16 @@ enum class LineBreaks {
 };
 
 namespace detail {
+
+// A filter's std::string feed() and finish() over its char* form: `write` fills at most `room`
+// bytes at the end of `out` and returns how many it wrote.
+template<typename Write>
+void appendWritten(std::string &out, std::size_t room, Write &&write)
+{
+    const std::size_t start = out.size();
+    out.resize(start + room);
+    out.resize(start + write(out.data() + start));
+}
 
 struct FilterSettings
 {

@@ -596,16 +596,13 @@ std::size_t JoinFilter::finish(char *outChars)
 
 void JoinFilter::feed(std::string_view chunk, std::string &out)
 {
-    const std::size_t start = out.size();
-    out.resize(start + maxOutput(chunk.size()));
-    out.resize(start + feed(chunk, out.data() + start));
+    detail::appendWritten(out, maxOutput(chunk.size()),
+                          [&](char *to) { return feed(chunk, to); });
 }
 
 void JoinFilter::finish(std::string &out)
 {
-    const std::size_t start = out.size();
-    out.resize(start + maxOutput(0));
-    out.resize(start + finish(out.data() + start));
+    detail::appendWritten(out, maxOutput(0), [&](char *to) { return finish(to); });
 }
 
 } // namespace cistic
