@@ -8,10 +8,6 @@
 #include <QByteArrayList>
 #include <QTest>
 
-#ifdef CISTIC_HAVE_SIMD
-#include <hwy/targets.h>
-#endif
-
 #include <algorithm>
 #include <random>
 
@@ -373,11 +369,8 @@ const char *const kWrotePast = " (wrote past its room)";
 
 // Runs one filter kernel over `text` (as a block whose last two bytes are only looked at) and
 // returns what it wrote followed by the drop bits it carried out.
-using Kernel = std::size_t (*)(const unsigned char *, std::size_t, unsigned char *,
-                               detail::FilterSettings, detail::FilterState &);
-
-std::string runKernel(Kernel kernel, const std::string &text, detail::FilterSettings settings,
-                      detail::FilterState state)
+std::string runKernel(detail::FilterKernel kernel, const std::string &text,
+                      detail::FilterSettings settings, detail::FilterState state)
 {
     // A kernel may write only where its input's bytes would go: the filter gives it no more
     // room. A guard after that room tells if it wrote past.
@@ -420,13 +413,9 @@ void TestOperations::filterKernelsAgree()
         texts.push_back(text + "xx");
     }
 
-    // Taken once: limiting the targets for the test also limits what this returns.
-    const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
-    QVERIFY(!targets.empty());
     QStringList tested;
-    for (const std::int64_t target : targets) {
-        hwy::SetSupportedTargetsForTest(target);
-        tested << QString::fromLatin1(hwy::TargetName(target));
+    for (const detail::VectorTarget &target : detail::vectorTargets()) {
+        tested << QString::fromLatin1(target.name);
         for (const LineBreaks lineBreaks : {LineBreaks::ToLineFeed, LineBreaks::ToSpace,
                                             LineBreaks::Remove, LineBreaks::Keep}) {
             for (const bool removeCzech : {false, true}) {
@@ -436,19 +425,18 @@ void TestOperations::filterKernelsAgree()
                     // drop a letter's or separator's rest, which random text cannot promise.
                     const detail::FilterState state{0, t % 2 == 0};
                     const QByteArray simd =
-                        bytes(runKernel(detail::filterSimd, texts[t], settings, state));
+                        bytes(runKernel(target.kernel, texts[t], settings, state));
                     const QByteArray portable =
                         bytes(runKernel(detail::filterPortable, texts[t], settings, state));
                     if (simd != portable)
-                        qWarning("vector loop on %s, mode %d/%d differs",
-                                 hwy::TargetName(target), int(lineBreaks), removeCzech);
+                        qWarning("vector loop on %s, mode %d/%d differs", target.name,
+                                 int(lineBreaks), removeCzech);
                     QCOMPARE(simd, portable);
                     QVERIFY(!simd.endsWith(kWrotePast));
                 }
             }
         }
     }
-    hwy::SetSupportedTargetsForTest(0);
     qInfo("vector targets tested: %s", qPrintable(tested.join(QLatin1String(", "))));
 #endif
 }

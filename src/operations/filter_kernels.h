@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -27,6 +28,16 @@ std::size_t filterPortable(const unsigned char *in, std::size_t count, unsigned 
 // The same, with the widest vector instructions the processor has (chosen at run time).
 std::size_t filterSimd(const unsigned char *in, std::size_t count, unsigned char *out,
                        FilterSettings settings, FilterState &state);
+
+using FilterKernel = decltype(&filterSimd);
+struct VectorTarget
+{
+    const char *name; // Highway's name for the instruction set
+    FilterKernel kernel;
+};
+// The vector loop as built for each instruction set that this processor runs, widest first;
+// filterSimd() runs the first. The test of the vector loop runs them all.
+std::span<const VectorTarget> vectorTargets();
 #endif
 
 inline constexpr unsigned char kLf = '\n';

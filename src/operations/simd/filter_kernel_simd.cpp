@@ -17,11 +17,13 @@
 #include "czech_letters.h"
 #include "filter_kernels.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #ifndef CISTIC_FILTER_TABLES_ONCE
 #define CISTIC_FILTER_TABLES_ONCE
@@ -364,12 +366,72 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace cistic::detail {
 
-HWY_EXPORT(FilterWithVectors);
+// Highway's own dispatch (HWY_DYNAMIC_DISPATCH) asks libhwy which targets the processor runs,
+// and libhwy 1.0 measures its timer as it loads: some 6 ms of processor time in every run of
+// either program, a quarter of cistic-cli's time on 100 MB. So the programs do not link libhwy:
+// the choice is made here, by the compiler's own test of each feature that Highway checks for
+// the target (the XSAVE state of the vector registers included). Off x86, the build's
+// baseline serves.
+static std::vector<VectorTarget> supportedTargets()
+{
+    std::vector<VectorTarget> targets;
+    const auto add = [&](std::int64_t target, FilterKernel kernel) {
+        if (std::ranges::find(targets, kernel, &VectorTarget::kernel) == targets.end())
+            targets.push_back({hwy::TargetName(target), kernel});
+    };
+#if HWY_ARCH_X86
+    __builtin_cpu_init();
+    const bool ssse3 = __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3");
+    const bool sse4 = ssse3 && __builtin_cpu_supports("sse4.1")
+        && __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul")
+        && __builtin_cpu_supports("aes");
+    const bool avx2 = sse4 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2")
+        && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
+        && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c")
+        && __builtin_cpu_supports("lzcnt");
+    const bool avx3 = avx2 && __builtin_cpu_supports("avx512f")
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")
+        && __builtin_cpu_supports("avx512bw");
+    const bool avx3dl = avx3 && __builtin_cpu_supports("avx512vnni")
+        && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512vbmi")
+        && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("vaes")
+        && __builtin_cpu_supports("avx512vpopcntdq") && __builtin_cpu_supports("avx512bitalg");
+#if HWY_TARGETS & HWY_AVX3_DL
+    if (avx3dl)
+        add(HWY_AVX3_DL, &N_AVX3_DL::FilterWithVectors);
+#endif
+#if HWY_TARGETS & HWY_AVX3
+    if (avx3)
+        add(HWY_AVX3, &N_AVX3::FilterWithVectors);
+#endif
+#if HWY_TARGETS & HWY_AVX2
+    if (avx2)
+        add(HWY_AVX2, &N_AVX2::FilterWithVectors);
+#endif
+#if HWY_TARGETS & HWY_SSE4
+    if (sse4)
+        add(HWY_SSE4, &N_SSE4::FilterWithVectors);
+#endif
+#if HWY_TARGETS & HWY_SSSE3
+    if (ssse3)
+        add(HWY_SSSE3, &N_SSSE3::FilterWithVectors);
+#endif
+#endif
+    add(HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(FilterWithVectors));
+    return targets;
+}
+
+std::span<const VectorTarget> vectorTargets()
+{
+    static const std::vector<VectorTarget> targets = supportedTargets();
+    return targets;
+}
 
 std::size_t filterSimd(const unsigned char *in, std::size_t count, unsigned char *out,
                        FilterSettings settings, FilterState &state)
 {
-    return HWY_DYNAMIC_DISPATCH(FilterWithVectors)(in, count, out, settings, state);
+    static const FilterKernel widest = vectorTargets().front().kernel;
+    return widest(in, count, out, settings, state);
 }
 
 } // namespace cistic::detail
