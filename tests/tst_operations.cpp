@@ -198,10 +198,17 @@ void TestOperations::removeCzechCharacters()
 // result grow, however long, and the bytes already there stay.
 void TestOperations::removeCzechCharactersIntoAppendsInPlace()
 {
+    std::vector<std::string> lines;
     for (const std::size_t length : {0, 1, 3, 63, 64, 65, 200, 5000}) {
         std::string line;
         for (std::size_t i = 0; i < length; ++i)
             line += i % 3 == 0 ? "č" : "x"; // a letter straddles every vector's end somewhere
+        lines.push_back(line);
+    }
+    // Long lines are filtered 4 KiB at a time: a letter across, and one ending the last piece.
+    lines.push_back(std::string(4095, 'x') + "ď" + std::string(300, 'y'));
+    lines.push_back(std::string(8190, 'x') + "Ť");
+    for (const std::string &line : lines) {
         std::string out = "kůň|";
         RemoveCzechCharactersInto("kůň", out);
         out.reserve(out.size() + line.size());

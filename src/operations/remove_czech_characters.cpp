@@ -12,18 +12,37 @@ namespace cistic {
 void RemoveCzechCharactersInto(std::string_view line, std::string &out)
 {
     assert(!detail::overlaps(line, out.data(), out.capacity()));
-    // The filter writes a piece at a time into a buffer that stays in the cache, and append()
-    // copies each piece on. Growing `out` with resize() and filtering into it would zero-fill
-    // it first, which on a large text costs half as much again as the copy itself. Without line
-    // handling the filter never makes a byte longer, so `out` need only grow by the line's size.
-    constexpr std::size_t kPiece = 8 * 1024; // with the input, well inside the first-level cache
-    char buffer[TextFilter::maxOutput(kPiece)];
     if (out.capacity() - out.size() < line.size()) // geometric growth, whatever the library
         out.reserve(std::max(out.size() + line.size(), 2 * out.capacity()));
     TextFilter filter(LineBreaks::Keep, true);
-    for (std::size_t taken = 0; taken < line.size(); taken += kPiece)
-        out.append(buffer, filter.feed(line.substr(taken, kPiece), buffer));
-    out.append(buffer, filter.finish(buffer));
+    // A line as short as most (the window passes them one by one) is filtered on the stack and
+    // copied on: a few bytes copied cost less than resizing `out` twice.
+    constexpr std::size_t kShortLine = 256;
+    if (line.size() <= kShortLine) {
+        char buffer[TextFilter::maxOutput(kShortLine)];
+        const std::size_t written = filter.feed(line, buffer);
+        out.append(buffer, written + filter.finish(buffer + written));
+        return;
+    }
+    // A long one is filtered straight into `out`, which grows a piece at a time: resize()
+    // zero-fills each piece, but while it is in the first-level cache, so the filter's writes
+    // then cost little. On 64 MiB of prose that takes 1.8x the time of a memcpy, against 2.3x
+    // for filtering into a buffer and copying on, and 1.7x (but more on ASCII) for zero-filling
+    // all at once. Without line handling the filter never writes more than it has been fed, so
+    // `out` has room for all of it once reserved as above, and is never grown past that.
+    constexpr std::size_t kPiece = 4 * 1024; // with its input, well inside the first-level cache
+    std::size_t taken = 0;
+    while (taken < line.size()) {
+        const std::string_view piece = line.substr(taken, kPiece);
+        taken += piece.size();
+        const std::size_t start = out.size();
+        out.resize(start + std::min(TextFilter::maxOutput(piece.size()), out.capacity() - start));
+        char *const to = out.data() + start;
+        std::size_t written = filter.feed(piece, to);
+        if (taken == line.size())
+            written += filter.finish(to + written);
+        out.resize(start + written);
+    }
 }
 
 std::string RemoveCzechCharacters(std::string_view line)
