@@ -376,7 +376,7 @@ static std::vector<VectorTarget> supportedTargets()
 {
     std::vector<VectorTarget> targets;
     const auto add = [&](std::int64_t target, FilterKernel kernel) {
-        if (std::ranges::find(targets, kernel, &VectorTarget::kernel) == targets.end())
+        if (kernel && std::ranges::find(targets, kernel, &VectorTarget::kernel) == targets.end())
             targets.push_back({hwy::TargetName(target), kernel});
     };
 #if HWY_ARCH_X86
@@ -396,26 +396,17 @@ static std::vector<VectorTarget> supportedTargets()
         && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512vbmi")
         && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("vaes")
         && __builtin_cpu_supports("avx512vpopcntdq") && __builtin_cpu_supports("avx512bitalg");
-#if HWY_TARGETS & HWY_AVX3_DL
+    // HWY_CHOOSE_x is the target's function, or null where the build did not make it.
     if (avx3dl)
-        add(HWY_AVX3_DL, &N_AVX3_DL::FilterWithVectors);
-#endif
-#if HWY_TARGETS & HWY_AVX3
+        add(HWY_AVX3_DL, HWY_CHOOSE_AVX3_DL(FilterWithVectors));
     if (avx3)
-        add(HWY_AVX3, &N_AVX3::FilterWithVectors);
-#endif
-#if HWY_TARGETS & HWY_AVX2
+        add(HWY_AVX3, HWY_CHOOSE_AVX3(FilterWithVectors));
     if (avx2)
-        add(HWY_AVX2, &N_AVX2::FilterWithVectors);
-#endif
-#if HWY_TARGETS & HWY_SSE4
+        add(HWY_AVX2, HWY_CHOOSE_AVX2(FilterWithVectors));
     if (sse4)
-        add(HWY_SSE4, &N_SSE4::FilterWithVectors);
-#endif
-#if HWY_TARGETS & HWY_SSSE3
+        add(HWY_SSE4, HWY_CHOOSE_SSE4(FilterWithVectors));
     if (ssse3)
-        add(HWY_SSSE3, &N_SSSE3::FilterWithVectors);
-#endif
+        add(HWY_SSSE3, HWY_CHOOSE_SSSE3(FilterWithVectors));
 #endif
     add(HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(FilterWithVectors));
     return targets;
