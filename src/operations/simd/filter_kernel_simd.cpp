@@ -368,10 +368,43 @@ namespace cistic::detail {
 
 // Highway's own dispatch (HWY_DYNAMIC_DISPATCH) asks libhwy which targets the processor runs,
 // and libhwy 1.0 measures its timer as it loads: some 6 ms of processor time in every run of
-// either program, a quarter of cistic-cli's time on 100 MB. So the programs do not link libhwy:
-// the choice is made here, by the compiler's own test of each feature that Highway checks for
-// the target (the XSAVE state of the vector registers included). Off x86, the build's
-// baseline serves.
+// either program, a quarter of cistic-cli's time on 100 MB. So with GCC the programs do not
+// link libhwy: its own test of each feature that Highway checks for a target (the XSAVE state
+// of the vector registers included) makes the choice. Clang's and MSVC's tests lack some of
+// the features; libhwy answers there.
+#if HWY_ARCH_X86
+static std::int64_t supportedX86Targets()
+{
+#if defined(__GNUC__) && !defined(__clang__)
+    __builtin_cpu_init();
+    std::int64_t targets = 0;
+    // Each target needs the features of the one before it too.
+    bool has = __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3");
+    targets |= has ? HWY_SSSE3 : 0;
+    has = has && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2")
+        && __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
+    targets |= has ? HWY_SSE4 : 0;
+    has = has && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2")
+        && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
+        && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c")
+        && __builtin_cpu_supports("lzcnt");
+    targets |= has ? HWY_AVX2 : 0;
+    has = has && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+        && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+    targets |= has ? HWY_AVX3 : 0;
+    has = has && __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("vpclmulqdq")
+        && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2")
+        && __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx512vpopcntdq")
+        && __builtin_cpu_supports("avx512bitalg");
+    targets |= has ? HWY_AVX3_DL : 0;
+    return targets;
+#else
+    return hwy::SupportedTargets();
+#endif
+}
+#endif
+
+// Off x86, the build's baseline serves.
 static std::vector<VectorTarget> supportedTargets()
 {
     std::vector<VectorTarget> targets;
@@ -380,32 +413,17 @@ static std::vector<VectorTarget> supportedTargets()
             targets.push_back({hwy::TargetName(target), kernel});
     };
 #if HWY_ARCH_X86
-    __builtin_cpu_init();
-    const bool ssse3 = __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3");
-    const bool sse4 = ssse3 && __builtin_cpu_supports("sse4.1")
-        && __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul")
-        && __builtin_cpu_supports("aes");
-    const bool avx2 = sse4 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2")
-        && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
-        && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c")
-        && __builtin_cpu_supports("lzcnt");
-    const bool avx3 = avx2 && __builtin_cpu_supports("avx512f")
-        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")
-        && __builtin_cpu_supports("avx512bw");
-    const bool avx3dl = avx3 && __builtin_cpu_supports("avx512vnni")
-        && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512vbmi")
-        && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("vaes")
-        && __builtin_cpu_supports("avx512vpopcntdq") && __builtin_cpu_supports("avx512bitalg");
     // HWY_CHOOSE_x is the target's function, or null where the build did not make it.
-    if (avx3dl)
+    const std::int64_t supported = supportedX86Targets();
+    if (supported & HWY_AVX3_DL)
         add(HWY_AVX3_DL, HWY_CHOOSE_AVX3_DL(FilterWithVectors));
-    if (avx3)
+    if (supported & HWY_AVX3)
         add(HWY_AVX3, HWY_CHOOSE_AVX3(FilterWithVectors));
-    if (avx2)
+    if (supported & HWY_AVX2)
         add(HWY_AVX2, HWY_CHOOSE_AVX2(FilterWithVectors));
-    if (sse4)
+    if (supported & HWY_SSE4)
         add(HWY_SSE4, HWY_CHOOSE_SSE4(FilterWithVectors));
-    if (ssse3)
+    if (supported & HWY_SSSE3)
         add(HWY_SSSE3, HWY_CHOOSE_SSSE3(FilterWithVectors));
 #endif
     add(HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(FilterWithVectors));
