@@ -381,8 +381,10 @@ static std::int64_t supportedX86Targets()
     // Each target needs the features of the one before it too.
     bool has = __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3");
     targets |= has ? HWY_SSSE3 : 0;
+    // The compiler takes SSE4.2 to include POPCNT, which Highway does not check.
     has = has && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2")
-        && __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
+        && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul")
+        && __builtin_cpu_supports("aes");
     targets |= has ? HWY_SSE4 : 0;
     has = has && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2")
         && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
@@ -404,7 +406,7 @@ static std::int64_t supportedX86Targets()
 }
 #endif
 
-// Off x86, the build's baseline serves.
+// Off x86, the build's baseline serves: NEON on arm64, but not SVE, which Highway also builds.
 static std::vector<VectorTarget> supportedTargets()
 {
     std::vector<VectorTarget> targets;
