@@ -28,8 +28,8 @@ void RemoveCzechCharactersInto(std::string_view line, std::string &out)
     // zero-fills each piece, but while it is in the first-level cache, so the filter's writes
     // then cost little. On 64 MiB that is 5-25% faster than filtering into a buffer and copying
     // on, and on ASCII faster than zero-filling all of `out` at once. Without line handling the
-    // filter never writes more than it has been fed, so `out` has room for all of it once
-    // reserved as above, and is never grown past that.
+    // filter never writes more than it has been fed (text_filter.h), so `out` has room for all
+    // of it once reserved as above, and is never grown past that.
     constexpr std::size_t kPiece = 4 * 1024; // with its input, well inside the first-level cache
     std::size_t taken = 0;
     while (taken < line.size()) {

@@ -48,7 +48,9 @@ public:
     // The same two for a caller that filters into storage of its own (and so need not
     // zero-fill a std::string first): `out` must hold maxOutput(chunk.size()) bytes, and
     // maxOutput(0) for finish(); they return how many bytes they wrote, and write nothing past
-    // the room they are given.
+    // the room they are given. With LineBreaks::Keep, less room will do: over a stream the
+    // filter never writes more bytes than it has been fed, so room for the bytes fed and not
+    // yet written is enough.
     static constexpr std::size_t maxOutput(std::size_t chunkSize)
     {
         return chunkSize + sizeof m_held + 1; // held bytes come out later; finish() ends a line
