@@ -8,6 +8,10 @@
 #include <QByteArrayList>
 #include <QTest>
 
+#ifdef CISTIC_HAVE_SIMD
+#include <hwy/targets.h>
+#endif
+
 #include <algorithm>
 #include <random>
 
@@ -205,9 +209,12 @@ void TestOperations::removeCzechCharactersIntoAppendsInPlace()
             line += i % 3 == 0 ? "č" : "x"; // a letter straddles every vector's end somewhere
         lines.push_back(line);
     }
-    // Long lines are filtered 4 KiB at a time: a letter across, and one ending the last piece.
+    // Long lines are filtered 4 KiB at a time: a letter across two pieces, one ending the
+    // last piece, and a lead byte that the filter holds until the end, alone or in mid-line.
     lines.push_back(std::string(4095, 'x') + "ď" + std::string(300, 'y'));
     lines.push_back(std::string(8190, 'x') + "Ť");
+    lines.push_back(std::string(5000, 'x') + "\xC5");
+    lines.push_back(std::string(4095, 'x') + "\xC5" + std::string(5000, 'y'));
     for (const std::string &line : lines) {
         std::string out = "kůň|";
         RemoveCzechCharactersInto("kůň", out);
@@ -419,6 +426,20 @@ void TestOperations::filterKernelsAgree()
         }
         texts.push_back(text + "xx");
     }
+
+#if HWY_ARCH_X86
+    // The programs pick the target without libhwy; what they pick from must be what libhwy
+    // finds on this processor (less the portable fallbacks, which need no check).
+    QStringList ours;
+    for (const detail::VectorTarget &target : detail::vectorTargets())
+        ours << QString::fromLatin1(target.name);
+    QStringList highways;
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets())
+        highways << QString::fromLatin1(hwy::TargetName(target));
+    for (QStringList *names : {&ours, &highways})
+        names->removeIf([](const QString &name) { return name == "SCALAR" || name == "EMU128"; });
+    QCOMPARE(ours, highways);
+#endif
 
     QStringList tested;
     for (const detail::VectorTarget &target : detail::vectorTargets()) {
