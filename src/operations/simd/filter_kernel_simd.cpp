@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #ifndef CISTIC_FILTER_TABLES_ONCE
@@ -416,17 +417,18 @@ static std::vector<VectorTarget> supportedTargets()
     };
 #if HWY_ARCH_X86
     // HWY_CHOOSE_x is the target's function, or null where the build did not make it.
+    const std::pair<std::int64_t, FilterKernel> widestFirst[] = {
+        {HWY_AVX3_DL, HWY_CHOOSE_AVX3_DL(FilterWithVectors)},
+        {HWY_AVX3, HWY_CHOOSE_AVX3(FilterWithVectors)},
+        {HWY_AVX2, HWY_CHOOSE_AVX2(FilterWithVectors)},
+        {HWY_SSE4, HWY_CHOOSE_SSE4(FilterWithVectors)},
+        {HWY_SSSE3, HWY_CHOOSE_SSSE3(FilterWithVectors)},
+    };
     const std::int64_t supported = supportedX86Targets();
-    if (supported & HWY_AVX3_DL)
-        add(HWY_AVX3_DL, HWY_CHOOSE_AVX3_DL(FilterWithVectors));
-    if (supported & HWY_AVX3)
-        add(HWY_AVX3, HWY_CHOOSE_AVX3(FilterWithVectors));
-    if (supported & HWY_AVX2)
-        add(HWY_AVX2, HWY_CHOOSE_AVX2(FilterWithVectors));
-    if (supported & HWY_SSE4)
-        add(HWY_SSE4, HWY_CHOOSE_SSE4(FilterWithVectors));
-    if (supported & HWY_SSSE3)
-        add(HWY_SSSE3, HWY_CHOOSE_SSSE3(FilterWithVectors));
+    for (const auto &[target, kernel] : widestFirst) {
+        if (supported & target)
+            add(target, kernel);
+    }
 #endif
     add(HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(FilterWithVectors));
     return targets;
