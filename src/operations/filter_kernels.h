@@ -9,7 +9,7 @@
 #include "filter_types.h"
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -66,11 +66,13 @@ inline std::size_t undecidedTail(const unsigned char *in, std::size_t count,
 }
 
 // Whether `in` shares a byte with out[0..outSize): the operations' output must not overlap
-// their input. std::less orders pointers into different objects too.
+// their input. Compared as addresses, so that a room larger than the storage behind it (which
+// RemoveCzechCharactersInto may give) forms no pointer past its end.
 inline bool overlaps(std::string_view in, const char *out, std::size_t outSize)
 {
-    const std::less<const char *> before;
-    return !in.empty() && before(in.data(), out + outSize) && before(out, in.data() + in.size());
+    const auto inStart = reinterpret_cast<std::uintptr_t>(in.data());
+    const auto outStart = reinterpret_cast<std::uintptr_t>(out);
+    return !in.empty() && inStart < outStart + outSize && outStart < inStart + in.size();
 }
 
 // Calls loop(lineBreaks, removeLetters) with both as compile-time constants, so that each of

@@ -35,13 +35,12 @@ void RemoveCzechCharactersInto(std::string_view line, std::string &out)
     while (taken < line.size()) {
         const std::string_view piece = line.substr(taken, kPiece);
         taken += piece.size();
-        const std::size_t start = out.size();
-        out.resize(start + std::min(TextFilter::maxOutput(piece.size()), out.capacity() - start));
-        char *const to = out.data() + start;
-        std::size_t written = filter.feed(piece, to);
-        if (taken == line.size())
-            written += filter.finish(to + written);
-        out.resize(start + written);
+        const std::size_t room =
+            std::min(TextFilter::maxOutput(piece.size()), out.capacity() - out.size());
+        detail::appendWritten(out, room, [&](char *to) {
+            const std::size_t written = filter.feed(piece, to);
+            return taken == line.size() ? written + filter.finish(to + written) : written;
+        });
     }
 }
 
