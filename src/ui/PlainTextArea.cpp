@@ -401,16 +401,10 @@ void PlainTextArea::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     QTextCursor cursor(document());
     cursor.setPosition(selected.selectionStart());
-    while (cursor.atBlockStart() && jointInsideWord(cursor.block())) {
-        cursor.movePosition(QTextCursor::PreviousCharacter);
-        cursor.movePosition(QTextCursor::StartOfWord);
-    }
+    moveOnInsideWord(cursor, false, QTextCursor::StartOfWord, QTextCursor::MoveAnchor);
     const int start = cursor.position();
     cursor.setPosition(selected.selectionEnd());
-    while (cursor.atBlockEnd() && jointInsideWord(cursor.block().next())) {
-        cursor.movePosition(QTextCursor::NextCharacter);
-        cursor.movePosition(QTextCursor::EndOfWord);
-    }
+    moveOnInsideWord(cursor, true, QTextCursor::EndOfWord, QTextCursor::MoveAnchor);
     if (start == selected.selectionStart() && cursor.position() == selected.selectionEnd())
         return;
     const int end = cursor.position();
