@@ -31,32 +31,39 @@ QSize scaledLimit(const QSize &limit, double factor)
     return QSize(scaled(limit.width()), scaled(limit.height()));
 }
 
-// What the captions of `form`'s controls (push buttons, text labels, combo boxes), or of
-// `only` among them, need under their current font and style.
-QList<CaptionFit> captionFits(const QWidget *form, const QWidget *only = nullptr)
+// What the caption of `control` needs under its current font and style, if it is a push
+// button, a text label or a combo box.
+std::optional<CaptionFit> captionFit(const QWidget *control)
+{
+    if (const auto *button = qobject_cast<const QPushButton *>(control)) {
+        // The caption is drawn, centred and clipped, inside the frame the style draws.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect inside =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        return CaptionFit{button->geometry(), text + button->size() - inside.size()};
+    }
+    if (const auto *label = qobject_cast<const QLabel *>(control)) {
+        if (!label->text().isEmpty())
+            return CaptionFit{label->geometry(), label->sizeHint()};
+    } else if (const auto *combo = qobject_cast<const QComboBox *>(control)) {
+        // The field scrolls sideways (and shows its beginning and, in a tooltip, the whole
+        // text, see showWholeText()), and the list is made as wide as its items: only the
+        // height counts.
+        return CaptionFit{combo->geometry(), QSize(0, combo->sizeHint().height())};
+    }
+    return std::nullopt;
+}
+
+// What the captions of `form`'s controls need.
+QList<CaptionFit> captionFits(const QWidget *form)
 {
     QList<CaptionFit> captions;
     const auto controls = form->findChildren<const QWidget *>(Qt::FindDirectChildrenOnly);
     for (const QWidget *control : controls) {
-        if (only && control != only)
-            continue;
-        if (const auto *button = qobject_cast<const QPushButton *>(control)) {
-            // The caption is drawn, centred and clipped, inside the frame the style draws.
-            QStyleOptionButton option;
-            option.initFrom(button);
-            const QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents,
-                                                                 &option, button);
-            const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-            captions.append({button->geometry(), text + button->size() - inside.size()});
-        } else if (const auto *label = qobject_cast<const QLabel *>(control)) {
-            if (!label->text().isEmpty())
-                captions.append({label->geometry(), label->sizeHint()});
-        } else if (const auto *combo = qobject_cast<const QComboBox *>(control)) {
-            // The field scrolls sideways (and shows its beginning and, in a tooltip, the whole
-            // text, see showWholeText()), and the list is made as wide as its items: only the
-            // height counts.
-            captions.append({combo->geometry(), QSize(0, combo->sizeHint().height())});
-        }
+        if (const std::optional<CaptionFit> caption = captionFit(control))
+            captions.append(*caption);
     }
     return captions;
 }
@@ -89,8 +96,7 @@ std::optional<QHash<QWidget *, QRect>> autosized(QWidget *form)
         } else if (const auto *combo = qobject_cast<const QComboBox *>(control)) {
             rect.setHeight(std::max(rect.height(), combo->sizeHint().height()));
         } else if (qobject_cast<const QPushButton *>(control)) {
-            const QList<CaptionFit> caption = captionFits(form, control);
-            if (!caption.isEmpty() && layoutScale(caption) > 1.0)
+            if (layoutScale({*captionFit(control)}) > 1.0)
                 return std::nullopt;
         }
         rects.insert(control, rect);
