@@ -17,10 +17,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 
-#include <algorithm>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,10 +154,14 @@ private slots:
     void namesQuotedForShell();
     void optionsAsModel_data();
     void optionsAsModel();
+    void keepLineEnds_data();
+    void keepLineEnds();
     void inPlace_data();
     void inPlace();
     void inPlaceFollowsLinks();
     void inPlaceBackupAlreadyLinked();
+    void inPlaceUnchangedFileUntouched_data();
+    void inPlaceUnchangedFileUntouched();
     void inPlaceRefusals_data();
     void inPlaceRefusals();
     void rawBytesPassThrough();
@@ -729,6 +734,64 @@ void TestCli::optionsAsModel()
     QCOMPARE(runCliInPieces(arguments, pieces), expected);
 }
 
+void TestCli::keepLineEnds_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QStringList plain;
+    const QStringList decomposed{"--decomposed"};
+    const QByteArrayList everyEnd{"Kůň\r\nčaj\rěš\xE2\x80\xA8žluť\xE2\x80\xA9\n\nó"};
+    const QByteArray everyEndStripped("Kun\r\ncaj\res\xE2\x80\xA8zlut\xE2\x80\xA9\n\nó");
+    QTest::newRow("every line end, no final one") << plain << everyEnd << everyEndStripped;
+    QTest::newRow("decomposed, every line end, no final one")
+        << decomposed << everyEnd << everyEndStripped;
+    QTest::newRow("decomposed, separator cut, mark after it kept")
+        << decomposed << QByteArrayList{"U\xCC\x8A\xE2", "\x80", "\xA8\xCC\x8C" "e\xCC\x8C"}
+        << QByteArray("U\xE2\x80\xA8\xCC\x8C" "e");
+    QTest::newRow("decomposed, a lead byte that starts no separator")
+        << decomposed << QByteArrayList{"a\xE2\x80", "z\xCC\x8C\xE2", "\xE2\x80\xA9\xE2"}
+        << QByteArray("a\xE2\x80z\xE2\xE2\x80\xA9\xE2");
+    QTest::newRow("decomposed, CR LF cut, base letter before it")
+        << decomposed << QByteArrayList{"s\r", "\ns\xCC", "\x8C\r\n"} << QByteArray("s\r\ns\r\n");
+    QTest::newRow("JSON with a raw line separator in a string")
+        << plain << QByteArrayList{"{\"t\":\"a\xE2\x80\xA8" "č\"}"}
+        << QByteArray("{\"t\":\"a\xE2\x80\xA8" "c\"}");
+}
+
+// strip --keep-line-ends changes the letters alone, whole and in pieces, as the model of the
+// operations' tests does with the line ends left in the text; it is what -i writes.
+void TestCli::keepLineEnds()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QByteArray, expected);
+
+    const std::string text = pieces.join().toStdString();
+    std::string withBases; // the decomposed letters of the reference, left to right
+    for (std::size_t i = 0; i < text.size();) {
+        const auto &table = reference::decomposedLetters();
+        const auto letter = std::find_if(table.begin(), table.end(), [&](const auto &row) {
+            return options.contains(u"--decomposed") && text.compare(i, row.first.size(), row.first) == 0;
+        });
+        withBases += letter == table.end() ? text[i] : letter->second;
+        i += letter == table.end() ? 1 : letter->first.size();
+    }
+    QCOMPARE(QByteArray::fromStdString(reference::removeCzechCharacters(withBases)), expected);
+
+    const QStringList arguments = QStringList{"strip", "--keep-line-ends"} + options;
+    const Run run = runCli(arguments, pieces.join());
+    QCOMPARE(run.out, expected);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(runCliInPieces(arguments, pieces), expected);
+    const QString file = writeFile(QStringLiteral("keep.txt"), pieces.join());
+    QCOMPARE(runCli(QStringList{"strip", "-i"} + options + QStringList{file}).exitCode, 0);
+    QFile edited(file);
+    QVERIFY(edited.open(QIODevice::ReadOnly));
+    QCOMPARE(edited.readAll(), expected);
+}
+
 void TestCli::inPlace_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -739,11 +802,11 @@ void TestCli::inPlace_data()
 
     const QByteArray text("Kůň\r\nslo-\nvo\n\nU\xCC\x8Akol\n");
     QTest::newRow("strip -i") << QStringList{"strip", "-i"} << text
-                              << QByteArray("Kun\nslo-\nvo\n\nU\xCC\x8Akol\n") << 0640
+                              << QByteArray("Kun\r\nslo-\nvo\n\nU\xCC\x8Akol\n") << 0640
                               << QString();
     QTest::newRow("strip --decomposed --in-place")
         << QStringList{"strip", "--decomposed", "--in-place"} << text
-        << QByteArray("Kun\nslo-\nvo\n\nUkol\n") << 0600 << QString();
+        << QByteArray("Kun\r\nslo-\nvo\n\nUkol\n") << 0600 << QString();
     QTest::newRow("join -i.bak, read-only file")
         << QStringList{"join", "-i.bak"} << text << QByteArray("Kůňslo-voU\xCC\x8Akol\n") << 0444
         << QStringLiteral(".bak");
@@ -859,6 +922,65 @@ void TestCli::inPlaceBackupAlreadyLinked()
     QCOMPARE(run.exitCode, 0);
     const QMap<QString, QByteArray> expected{{"kůň.txt", "kun\n"}, {"kůň.txt.bak", "kůň\n"}};
     QCOMPARE(snapshot(folder.path()), expected);
+#endif
+}
+
+void TestCli::inPlaceUnchangedFileUntouched_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("strip, no letter, CR LF and no final line end")
+        << QStringList{"strip", "-i"} << QByteArray("plain\r\nlast");
+    QTest::newRow("strip --decomposed, o with acute and a separator")
+        << QStringList{"strip", "--decomposed", "-i"} << QByteArray("ó o\xCC\x81\xE2\x80\xA8x");
+    QTest::newRow("strip -i.bak: the backup is a copy")
+        << QStringList{"strip", "-i.bak"} << QByteArray("a\rb\n");
+    QTest::newRow("join, its own result") << QStringList{"join", "-i"} << QByteArray("kůň\n");
+    QTest::newRow("join --paragraphs, its own result")
+        << QStringList{"join", "--paragraphs", "--in-place"} << QByteArray("ab\n\ncd\n");
+}
+
+// A file the command does not change keeps its inode, its times and its other names; with a
+// backup suffix the backup is a copy, and nothing else is left behind.
+void TestCli::inPlaceUnchangedFileUntouched()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, text);
+
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("unchanged-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("kůň.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.write(text) == text.size() && file.flush());
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    file.close();
+#ifndef Q_OS_WIN
+    QVERIFY(QFile::link(path, folder.filePath(QStringLiteral("link")))); // a symbolic one
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(folder.filePath(QStringLiteral("second name"))).constData()),
+             0);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+#endif
+    QMap<QString, QByteArray> expected = snapshot(folder.path());
+
+    const Run run = runCli(arguments + QStringList{path});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    const QString backup = arguments.last().startsWith(u"-i") ? arguments.last().mid(2) : QString();
+    if (!backup.isEmpty())
+        expected[QStringLiteral("kůň.txt") + backup] = text;
+    QCOMPARE(snapshot(folder.path()), expected);
+    QCOMPARE(QFileInfo(path).lastModified().toUTC(), old);
+#ifndef Q_OS_WIN
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 #endif
 }
 

@@ -10,7 +10,7 @@ _cistic_cli()
     local options word
     case ${COMP_WORDS[1]} in
     join) options='--space --paragraphs --dehyphenate -i --in-place --help --version --' ;;
-    strip) options='--decomposed -i --in-place --help --version --' ;;
+    strip) options='--decomposed --keep-line-ends -i --in-place --help --version --' ;;
     *) return ;;
     esac
     for word in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do

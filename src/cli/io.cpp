@@ -450,6 +450,28 @@ std::string unusedName(const std::string &beside)
 } // namespace
 } // namespace files
 
+void StreamComparison::take(std::string_view bytes, bool fromFirst)
+{
+    if (!m_equal || bytes.empty())
+        return;
+    if (m_ahead.empty() || m_firstAhead == fromFirst) {
+        m_firstAhead = fromFirst;
+        m_ahead.append(bytes);
+        return;
+    }
+    const std::size_t common = std::min(bytes.size(), m_ahead.size());
+    if (m_ahead.compare(0, common, bytes.substr(0, common)) != 0) {
+        m_equal = false;
+        m_ahead = std::string();
+        return;
+    }
+    m_ahead.erase(0, common);
+    if (m_ahead.empty() && bytes.size() > common) {
+        m_firstAhead = fromFirst;
+        m_ahead.append(bytes.substr(common));
+    }
+}
+
 InPlaceEdit::InPlaceEdit(const std::string &path)
 {
     if (const int error = files::followLinks(path, m_target)) {
@@ -508,8 +530,10 @@ std::size_t InPlaceEdit::read(char *buffer, std::size_t size)
         return 0;
     for (;;) {
         const long got = readSome(m_input, buffer, size);
-        if (got >= 0)
+        if (got >= 0) {
+            m_unchanged.first({buffer, static_cast<std::size_t>(got)});
             return static_cast<std::size_t>(got);
+        }
         if (errno != EINTR)
             return fail(Step::Read, errno), 0;
     }
@@ -517,6 +541,7 @@ std::size_t InPlaceEdit::read(char *buffer, std::size_t size)
 
 bool InPlaceEdit::write(std::string_view bytes)
 {
+    m_unchanged.second(bytes);
     while (m_step == Step::None && !bytes.empty()) {
         const long written = files::writeTo(m_output, bytes.data(), bytes.size());
         if (written < 0 && errno != EINTR)
@@ -534,6 +559,20 @@ bool InPlaceEdit::commit(const std::string &backupSuffix)
     if (m_step != Step::None)
         return false;
     const int output = std::exchange(m_output, -1);
+    if (m_unchanged.equal()) {
+        // The new file is the original's copy: as the backup, or for nothing.
+        if (backupSuffix.empty()) {
+            closeFile(output);
+            return true; // the destructor removes it
+        }
+        if (const int error = files::syncAndClose(output))
+            return fail(Step::Write, error);
+        m_backup = m_target + backupSuffix;
+        if (const int error = files::replace(m_temporary, m_backup))
+            return fail(Step::Backup, error);
+        m_temporary.clear();
+        return true;
+    }
     if (const int error = files::syncAndClose(output))
         return fail(Step::Write, error);
     closeFile(std::exchange(m_input, -1)); // Windows replaces no file that is open

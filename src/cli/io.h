@@ -56,10 +56,29 @@ int writeToStandardOutput(std::string_view bytes);
 // that ends the tool before it can clean up after itself.
 void reportFileSizeLimitAsError();
 
+// Whether two byte streams, each arriving in pieces of its own size and at its own pace, are
+// the same bytes: only the stretch that one is ahead of the other is held.
+class StreamComparison
+{
+public:
+    void first(std::string_view bytes) { take(bytes, true); }
+    void second(std::string_view bytes) { take(bytes, false); }
+    // Whether both, as far as they have come, are equal and equally long.
+    bool equal() const { return m_equal && m_ahead.empty(); }
+
+private:
+    void take(std::string_view bytes, bool fromFirst);
+
+    bool m_equal = true;
+    bool m_firstAhead = true; // which stream m_ahead comes from
+    std::string m_ahead;      // the bytes the other stream has not reached yet
+};
+
 // Replaces one file by a new text written through this, as `sed -i` does: the text goes to a
 // new file in the same folder, which takes the file's name only once it is complete and on
 // disk. Whenever the tool stops, the name holds the whole original or the whole result. A
-// symbolic link is followed and the file it leads to is edited; the link stays.
+// symbolic link is followed and the file it leads to is edited; the link stays. A new text
+// that is the original's own bytes leaves the file as it is: its inode, times and links.
 class InPlaceEdit
 {
 public:
@@ -87,7 +106,7 @@ public:
     bool write(std::string_view bytes);
     // Puts the new file, on disk with the original's mode (and owner and group where allowed),
     // in the original's place; the original is kept as its name + `backupSuffix` unless that
-    // is empty.
+    // is empty. When nothing changed, the original stays, and the backup is a copy of it.
     bool commit(const std::string &backupSuffix);
 
     Step failedStep() const { return m_step; }
@@ -104,6 +123,7 @@ private:
     std::string m_backup;
     int m_input = -1;
     int m_output = -1;
+    StreamComparison m_unchanged; // the original against the new text
     Step m_step = Step::None;
     int m_error = 0;
 };

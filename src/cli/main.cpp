@@ -2,6 +2,7 @@
 // cistic-cli: the window's two jobs as a filter, for files and scripts.
 
 #include "io.h"
+#include "line_ends_kept.h"
 #include "messages.h"
 #include "option_filters.h"
 #include "quote.h"
@@ -29,7 +30,7 @@ const char *usage()
 {
     return tr("Usage: cistic-cli join [--space] [--paragraphs] [--dehyphenate] [-i[SUFFIX]]\n"
               "                       [FILE]...\n"
-              "       cistic-cli strip [--decomposed] [-i[SUFFIX]] [FILE]...\n"
+              "       cistic-cli strip [--decomposed] [--keep-line-ends] [-i[SUFFIX]] [FILE]...\n"
               "Try 'cistic-cli --help' for more information.\n");
 }
 
@@ -55,16 +56,20 @@ const char *help()
               "                         \"Praha-Zbraslav\"; a soft hyphen there goes\n"
               "      --decomposed     strip: also a base letter and a combining caron, acute\n"
               "                         or ring that together are one of the 28 letters\n"
+              "      --keep-line-ends strip: leave every line end as it is, and a last line\n"
+              "                         without one so; only the letters change\n"
               "  -i, --in-place[=SUFFIX]\n"
               "                       write each FILE's own result into the FILE itself;\n"
-              "                         with SUFFIX, keep the original as FILE+SUFFIX\n"
+              "                         with SUFFIX, keep the original as FILE+SUFFIX;\n"
+              "                         strip keeps the line ends there, and a FILE that\n"
+              "                         would not change is left as it is\n"
               "      --help           display this help and exit\n"
               "      --version        output version information and exit\n"
               "      --               what follows are file names\n"
               "\n"
               "A line ends at LF, CR LF, CR, U+2028 or U+2029; an empty last line does not\n"
-              "count. Every line written ends with LF; join writes one line, unless no input\n"
-              "could be read.\n"
+              "count. Every line written ends with LF (except with --keep-line-ends); join\n"
+              "writes one line, unless no input could be read.\n"
               "\n"
               "A file that cannot be read, or that is the file the output goes to, is\n"
               "reported and skipped; the others are processed. With -i, a file that cannot\n"
@@ -140,6 +145,7 @@ struct Options
     bool paragraphs = false;
     bool dehyphenate = false;
     bool decomposed = false;
+    bool keepLineEnds = false; // strip; always in place
     bool inPlace = false;
     std::string backupSuffix; // with inPlace; empty: no backup
 };
@@ -181,8 +187,8 @@ public:
     }
 
 private:
-    using Any =
-        std::variant<cistic::TextFilter, cistic::JoinFilter, cistic::DecomposedStripFilter>;
+    using Any = std::variant<cistic::TextFilter, cistic::JoinFilter, cistic::DecomposedStripFilter,
+                             cistic::cli::DecomposedStripKeepingLineEnds>;
 
     static Any makeFilter(const Options &options)
     {
@@ -191,8 +197,12 @@ private:
                        cistic::JoinOptions{.space = options.space,
                                            .paragraphs = options.paragraphs,
                                            .dehyphenate = options.dehyphenate});
+        if (options.decomposed && options.keepLineEnds)
+            return Any(std::in_place_type<cistic::cli::DecomposedStripKeepingLineEnds>);
         if (options.decomposed)
             return Any(std::in_place_type<cistic::DecomposedStripFilter>);
+        if (options.keepLineEnds)
+            return Any(std::in_place_type<cistic::TextFilter>, cistic::LineBreaks::Keep, true);
         return Any(std::in_place_type<cistic::TextFilter>,
                    options.join ? (options.space ? cistic::LineBreaks::ToSpace
                                                  : cistic::LineBreaks::Remove)
@@ -225,6 +235,8 @@ bool parseOption(std::string_view arg, Options &options)
         options.dehyphenate = true;
     } else if (!options.join && arg == "--decomposed") {
         options.decomposed = true;
+    } else if (!options.join && arg == "--keep-line-ends") {
+        options.keepLineEnds = true;
     } else {
         return false;
     }
@@ -371,6 +383,8 @@ int main(int argc, char *argv[])
     }
     if (files.empty())
         return usageError(tr("no file to edit in place"));
+    // In a file the line ends are the user's data; a stream's reader has asked for lines.
+    options.keepLineEnds = !options.join;
     if (std::find(files.begin(), files.end(), "-") != files.end())
         return usageError(tr("standard input cannot be edited in place"));
     return editInPlace(options, files);
