@@ -26,6 +26,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/xattr.h>
+#endif
 
 namespace {
 
@@ -162,6 +165,8 @@ private slots:
     void inPlaceBackupAlreadyLinked();
     void inPlaceUnchangedFileUntouched_data();
     void inPlaceUnchangedFileUntouched();
+    void inPlaceKeepsAccessRules_data();
+    void inPlaceKeepsAccessRules();
     void inPlaceRefusals_data();
     void inPlaceRefusals();
     void rawBytesPassThrough();
@@ -981,6 +986,70 @@ void TestCli::inPlaceUnchangedFileUntouched()
     QCOMPARE(after.st_nlink, before.st_nlink);
     QCOMPARE(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
     QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+#endif
+}
+
+void TestCli::inPlaceKeepsAccessRules_data()
+{
+    QTest::addColumn<bool>("unprivileged"); // as nobody, where the tests run as root
+    QTest::newRow("as the user running the tests") << false;
+    QTest::newRow("as an ordinary user") << true;
+}
+
+// In a folder whose default ACL would give a new file other rights, each edited file keeps its
+// own: an ACL with a named user (whose mask must not become the group's bits), no ACL at all,
+// its owner and group, its mode, and a user attribute.
+void TestCli::inPlaceKeepsAccessRules()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("ACLs and extended attributes as Linux has them");
+#else
+    QFETCH(bool, unprivileged);
+    if (runShell(QStringLiteral("command -v setfacl && command -v getfacl")).exitCode != 0)
+        QSKIP("needs setfacl and getfacl (package acl)");
+    QString prefix;
+    if (unprivileged && ::geteuid() == 0) {
+        if (runShell(QStringLiteral("command -v setpriv")).exitCode != 0)
+            QSKIP("running as root, and setpriv (util-linux) is missing to drop the rights");
+        prefix = QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    } else if (unprivileged) {
+        QSKIP("not root: the other row runs as this ordinary user");
+    }
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("access-XXXXXX")));
+    QVERIFY(folder.isValid());
+    if (!prefix.isEmpty())
+        QCOMPARE(::chown(QFile::encodeName(folder.path()).constData(), 65534, 65534), 0);
+    // As root the ACL's file belongs to someone else, as in a shared folder.
+    const QString owner = ::geteuid() == 0 && prefix.isEmpty()
+        ? QStringLiteral(" && chown 1234:5678 acl")
+        : QString();
+    const Run setup = runShell(
+        QStringLiteral("cd '%1' && %2sh -c 'printf \"k\\305\\257\\305\\210\\r\\n\" > acl "
+                       "&& cp acl plain && chmod 600 acl && chmod 640 plain "
+                       "&& setfacl -m u:4321:rw acl && setfacl -d -m u:4321:rwx,g:4322:r-x .'%3")
+            .arg(folder.path(), prefix, owner));
+    if (setup.exitCode != 0)
+        QSKIP(qPrintable("no ACLs here, or nobody cannot reach the test's folder: " + setup.err));
+    const QByteArray aclFile = QFile::encodeName(folder.filePath(QStringLiteral("acl")));
+    const bool userAttribute = ::setxattr(aclFile.constData(), "user.cistic", "kept", 4, 0) == 0;
+    const QString rules = QStringLiteral("cd '%1' && getfacl -cn acl plain && stat -c '%a %u %g' "
+                                         "acl plain")
+                              .arg(folder.path());
+    const QByteArray before = runShell(rules).out;
+    QVERIFY2(before.contains("user:4321:rw-\ngroup::---\nmask::rw-"), before.constData());
+
+    const Run run = runShell(
+        QStringLiteral("cd '%1' && %2\"$CLI\" strip -i acl plain").arg(folder.path(), prefix));
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    const QMap<QString, QByteArray> edited{{"acl", "kun\r\n"}, {"plain", "kun\r\n"}};
+    QCOMPARE(snapshot(folder.path()), edited);
+    QCOMPARE(runShell(rules).out, before);
+    if (userAttribute) {
+        char value[8] = {};
+        QCOMPARE(::getxattr(aclFile.constData(), "user.cistic", value, sizeof value), 4);
+        QCOMPARE(QByteArray(value), QByteArray("kept"));
+    }
 #endif
 }
 

@@ -22,6 +22,9 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #endif
 
 namespace cistic::cli {
@@ -288,17 +291,87 @@ int createNew(const std::string &path)
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 }
 
+#ifdef __linux__
+constexpr const char *kAccessAcl = "system.posix_acl_access";
+
+// The attribute `name` of `fd`, or false.
+bool attribute(int fd, const char *name, std::string &value)
+{
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) // grown in between: again
+            return false;
+    }
+}
+
+// The original's extended attributes, where the file system and our rights take them (user.*,
+// security.* for root, ...). Its access ACL is the one that must come over, whatever the
+// folder's default ACL gave the new file: without it, the old mask would become the group's
+// bits. A file without one loses the ACL it inherited.
+int copyAttributes(int from, int to)
+{
+    std::string names;
+    for (ssize_t size; (size = ::flistxattr(from, nullptr, 0)) > 0;) {
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(from, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        names.clear();
+        if (errno != ERANGE)
+            break;
+    }
+    bool hasAcl = false;
+    std::string value;
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char *name = names.c_str() + at;
+        if (!attribute(from, name, value))
+            continue;
+        const bool acl = std::strcmp(name, kAccessAcl) == 0;
+        hasAcl = hasAcl || acl;
+        if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0 && acl)
+            return errno;
+    }
+    if (!hasAcl && ::fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA
+        && errno != ENOTSUP)
+        return errno;
+    return 0;
+}
+#else
+int copyAttributes(int, int)
+{
+    return 0;
+}
+#endif
+
 // The original's owner and group where we may give them (root may; others only a group they
-// are in), then its mode bits, without set-user-ID and set-group-ID when the owner and group
-// could not be kept: we would hand out our own rights.
-int copyOwnerAndMode(int from, int to)
+// are in), its extended attributes and ACL, then its mode bits, never wider than they were:
+// without set-user-ID when the owner is ours, without set-group-ID when the group is ours, and
+// then the group's bits no more than the others' had (the members of our group had only
+// those).
+int copyAccess(int from, int to)
 {
     struct stat status;
     if (::fstat(from, &status) != 0)
         return errno;
     mode_t mode = status.st_mode & 07777;
-    if (::fchown(to, status.st_uid, status.st_gid) != 0)
-        mode &= ~mode_t(S_ISUID | S_ISGID);
+    if (::fchown(to, status.st_uid, status.st_gid) != 0) {
+        mode &= ~mode_t(S_ISUID);
+        if (::fchown(to, static_cast<uid_t>(-1), status.st_gid) != 0)
+            mode &= ~mode_t(S_ISGID | (S_IRWXG & ~((mode & S_IRWXO) << 3)));
+    }
+    if (const int error = copyAttributes(from, to))
+        return error;
+    // Last: a chmod on a file with an ACL sets its mask, which then is the original's again.
     return ::fchmod(to, mode) == 0 ? 0 : errno;
 }
 
@@ -394,7 +467,7 @@ int createNew(const std::string &path)
                     _S_IREAD | _S_IWRITE);
 }
 
-int copyOwnerAndMode(int, int)
+int copyAccess(int, int)
 {
     return 0;
 }
@@ -496,8 +569,8 @@ InPlaceEdit::InPlaceEdit(const std::string &path)
         fail(Step::CreateTemporary, error);
         return;
     }
-    if (const int error = files::copyOwnerAndMode(m_input, m_output))
-        fail(Step::CreateTemporary, error);
+    if (const int error = files::copyAccess(m_input, m_output))
+        fail(Step::Access, error);
 }
 
 InPlaceEdit::~InPlaceEdit()

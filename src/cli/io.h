@@ -88,6 +88,7 @@ public:
         Open,            // the file cannot be opened for reading (or the link leads nowhere)
         NotRegular,      // a folder, FIFO, device...: nothing that could be replaced
         CreateTemporary, // its folder takes no new file
+        Access,          // the new file cannot be given the original's ACL
         Read,
         Write,
         Backup,  // the original could not be kept under the backup name
@@ -104,8 +105,8 @@ public:
     std::size_t read(char *buffer, std::size_t size);
     // Appends to the new file.
     bool write(std::string_view bytes);
-    // Puts the new file, on disk with the original's mode (and owner and group where allowed),
-    // in the original's place; the original is kept as its name + `backupSuffix` unless that
+    // Puts the new file, on disk with the original's mode and ACL (and owner, group and other
+    // extended attributes where allowed), in the original's place; the original is kept as its name + `backupSuffix` unless that
     // is empty. When nothing changed, the original stays, and the backup is a copy of it.
     bool commit(const std::string &backupSuffix);
 

@@ -259,6 +259,10 @@ void reportInPlaceFailure(const std::string &file, const cistic::cli::InPlaceEdi
     case Step::CreateTemporary:
         return printError(
             withArguments(tr("%s: cannot create a new file in its folder: %s"), {name, error}));
+    case Step::Access:
+        return printError(withArguments(
+            tr("%s: cannot give the new file the original's access rules, not edited: %s"),
+            {name, error}));
     case Step::Write:
         return printError(withArguments(tr("%s: write error, not edited: %s"), {name, error}));
     case Step::Backup:
