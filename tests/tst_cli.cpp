@@ -23,8 +23,12 @@
 #include <qt_windows.h>
 
 #else
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/xattr.h>
@@ -142,6 +146,7 @@ private slots:
     void helpAndVersion();
     void failedWriteReported();
     void closedPipeEndsQuietly();
+    void closedPipeIgnoredIsWriteError();
     void closedOutputIsWriteError();
     void inputThatIsOutputSkipped_data();
     void inputThatIsOutputSkipped();
@@ -165,6 +170,9 @@ private slots:
     void inPlaceBackupAlreadyLinked();
     void inPlaceUnchangedFileUntouched_data();
     void inPlaceUnchangedFileUntouched();
+    void inPlaceFileNamedTwice_data();
+    void inPlaceFileNamedTwice();
+    void inPlaceRefusesSocket();
     void inPlaceKeepsAccessRules_data();
     void inPlaceKeepsAccessRules();
     void inPlaceRefusals_data();
@@ -284,25 +292,40 @@ void TestCli::unreadableFileNamedOthersProcessed()
 void TestCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
 
-    QTest::newRow("no command") << QStringList{};
-    QTest::newRow("unknown command") << QStringList{"split"};
-    QTest::newRow("unknown option") << QStringList{"strip", "--space"};
-    QTest::newRow("option before command") << QStringList{"--space", "join"};
-    QTest::newRow("misspelt option") << QStringList{"join", "--spaces"};
-    QTest::newRow("join's option for strip") << QStringList{"strip", "--paragraphs"};
-    QTest::newRow("strip's option for join") << QStringList{"join", "--decomposed"};
-    QTest::newRow("in place without a file") << QStringList{"strip", "-i"};
-    QTest::newRow("standard input in place") << QStringList{"join", "--in-place=.bak", "-"};
+    QTest::newRow("no command") << QStringList{} << QByteArray("missing command");
+    QTest::newRow("only --") << QStringList{"--"} << QByteArray("missing command");
+    QTest::newRow("unknown command") << QStringList{"split"} << QByteArray("unknown command: split");
+    QTest::newRow("unknown option") << QStringList{"strip", "--space"}
+                                    << QByteArray("unknown option: --space");
+    QTest::newRow("option before command") << QStringList{"--space", "join"}
+                                           << QByteArray("unknown option: --space");
+    QTest::newRow("unknown option before command") << QStringList{"--frob"}
+                                                   << QByteArray("unknown option: --frob");
+    QTest::newRow("misspelt option") << QStringList{"join", "--spaces"}
+                                     << QByteArray("unknown option: --spaces");
+    QTest::newRow("join's option for strip") << QStringList{"strip", "--paragraphs"}
+                                             << QByteArray("unknown option: --paragraphs");
+    QTest::newRow("strip's option for join") << QStringList{"join", "--decomposed"}
+                                             << QByteArray("unknown option: --decomposed");
+    QTest::newRow("strip's line ends for join") << QStringList{"join", "--keep-line-ends"}
+                                                << QByteArray("unknown option: --keep-line-ends");
+    QTest::newRow("in place without a file") << QStringList{"strip", "-i"}
+                                             << QByteArray("no file to edit in place");
+    QTest::newRow("standard input in place") << QStringList{"join", "--in-place=.bak", "-"}
+                                             << QByteArray("standard input cannot be edited");
 }
 
 void TestCli::usageErrors()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
 
     const Run run = runCli(arguments, "čaj\n");
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("cistic-cli: " + message), run.err.constData());
     QVERIFY2(run.err.contains("Usage: cistic-cli"), run.err.constData());
 }
 
@@ -312,6 +335,9 @@ void TestCli::helpAndVersion()
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.contains("Commands:"));
     QVERIFY(runCli({"strip", "--help"}).out.contains("Commands:"));
+    // Before the command, where any other option is an error, --help and --version still are.
+    QCOMPARE(runCli({"--space", "--help"}).exitCode, 0);
+    QCOMPARE(runCli({"--version", "join"}).exitCode, 0);
     // As GNU tools have it: program, package and version, then copyright and licence.
     const Run version = runCli({"--version"});
     QCOMPARE(version.exitCode, 0);
@@ -348,6 +374,24 @@ void TestCli::closedPipeEndsQuietly()
     QVERIFY(status.open(QIODevice::ReadOnly));
     QCOMPARE(status.readAll().trimmed(), QByteArray("141"));
     QCOMPARE(run.err, QByteArray());
+}
+
+// A parent that ignores SIGPIPE (`trap '' PIPE`) is told about the closed pipe, once, with
+// status 1, as cat tells it.
+void TestCli::closedPipeIgnoredIsWriteError()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs /bin/sh, trap and head; Windows has no SIGPIPE");
+#endif
+    const QString big =
+        writeFile("big.txt", QByteArray("Žluťoučký kůň pěl ódy.\n").repeated(200000));
+    const Run run = runShell(QStringLiteral("trap '' PIPE; { \"$CLI\" strip '%1'; echo $? > '%2'; "
+                                            "} | head -c 10 > /dev/null")
+                                 .arg(big, m_dir.filePath("status")));
+    QFile status(m_dir.filePath("status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QCOMPARE(status.readAll().trimmed(), QByteArray("1"));
+    QCOMPARE(run.err, QByteArray("cistic-cli: write error: Broken pipe\n"));
 }
 
 // Started with its output closed, the tool would open the first file as descriptor 1 and take
@@ -986,6 +1030,90 @@ void TestCli::inPlaceUnchangedFileUntouched()
     QCOMPARE(after.st_nlink, before.st_nlink);
     QCOMPARE(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
     QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+#endif
+}
+
+void TestCli::inPlaceFileNamedTwice_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("second"); // how the file is named again: "t", or a link's name
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("same name, with a backup")
+        << QStringList{"join", "--space", "-i.bak"} << "t"
+        << QByteArray("cistic-cli: t: the same file as t, not edited again\n");
+    QTest::newRow("a second hard link") << QStringList{"join", "--space", "-i"} << "hard"
+                                        << QByteArray("cistic-cli: hard: the same file as t, "
+                                                      "not edited again\n");
+    QTest::newRow("a symbolic link") << QStringList{"join", "--space", "--in-place"} << "soft"
+                                     << QByteArray("cistic-cli: soft: the same file as t, "
+                                                   "not edited again\n");
+    QTest::newRow("the backup just made")
+        << QStringList{"join", "--space", "-i.bak"} << "t.bak"
+        << QByteArray("cistic-cli: t.bak: the same file as t, not edited again\n");
+}
+
+// One file named twice in one run is edited once: the second naming is reported and skipped,
+// and a backup holds the original, not a once-edited text.
+void TestCli::inPlaceFileNamedTwice()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, second);
+    QFETCH(QByteArray, message);
+#ifdef Q_OS_WIN
+    if (second != u"t" && second != u"t.bak")
+        QSKIP("links need a privilege on Windows");
+#endif
+
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("twice-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QDir dir(folder.path());
+    QFile file(dir.filePath(QStringLiteral("t")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a\nb\n") == 4);
+    file.close();
+    QMap<QString, QByteArray> expected{{"t", "a b \n"}};
+#ifndef Q_OS_WIN
+    if (second == u"hard") {
+        QCOMPARE(::link(QFile::encodeName(dir.filePath("t")).constData(),
+                        QFile::encodeName(dir.filePath("hard")).constData()),
+                 0);
+        expected[QStringLiteral("hard")] = "a\nb\n"; // the old file, under its other name
+    }
+#endif
+    if (second == u"soft") {
+        QVERIFY(QFile::link(QStringLiteral("t"), dir.filePath(QStringLiteral("soft"))));
+        expected[QStringLiteral("soft")] = "<link to " + dir.filePath("t").toUtf8() + '>';
+    }
+    if (arguments.contains(QStringLiteral("-i.bak")))
+        expected[QStringLiteral("t.bak")] = "a\nb\n";
+
+    const Run run = runCli(arguments + QStringList{"t", second}, {}, folder.path());
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(snapshot(folder.path()), expected);
+}
+
+// A socket, as a FIFO, is not a file to replace; opening it would fail with another error.
+void TestCli::inPlaceRefusesSocket()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Unix-domain sockets with a name in the file system");
+#else
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("socket-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("sock")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(socket >= 0);
+    QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+
+    const Run run = runCli({"strip", "-i", "sock"}, {}, folder.path());
+    ::close(socket);
+    QCOMPARE(run.err, QByteArray("cistic-cli: sock: not a regular file, not edited\n"));
+    QCOMPARE(run.exitCode, 1);
 #endif
 }
 

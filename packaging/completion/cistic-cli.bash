@@ -16,7 +16,7 @@ _cistic_cli()
     for word in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
         [[ $word == -- ]] && options=
     done
-    if [[ $cur == -?* && -n $options ]]; then
+    if [[ $cur == -* && -n $options ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     elif declare -F _filedir > /dev/null; then
         _filedir # bash-completion's, which knows quoting and ~

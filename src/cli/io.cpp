@@ -138,9 +138,9 @@ void prepareStandardStreams()
         if (originalConsoleOutputCodePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
             std::atexit(restoreConsoleOutputCodePage);
     }
-#else
-    std::signal(SIGPIPE, SIG_DFL);
 #endif
+    // SIGPIPE is left as the tool found it: at its default a closed pipe ends the tool quietly;
+    // ignored by whoever started it, the failed write is reported, as cat and sed do.
 }
 
 InputFile::InputFile(const std::string &path)
@@ -277,12 +277,30 @@ int followLinks(const std::string &path, std::string &target)
     return ELOOP;
 }
 
+FileId identify(int fd)
+{
+    FileId file;
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return file;
+    file.known = true;
+    file.volume = static_cast<std::uint64_t>(status.st_dev);
+    const auto inode = static_cast<std::uint64_t>(status.st_ino);
+    std::memcpy(file.id.data(), &inode, sizeof inode);
+    return file;
+}
+
 // Without blocking on a FIFO, which is refused anyway.
+// What is not a regular file is refused before it is opened: a socket cannot be opened at
+// all, a FIFO or device would be read. Checked again once open, for what changed in between.
 int openOriginal(const std::string &path, bool &regular)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat status;
-    regular = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    regular = ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+    if (!regular)
+        return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    regular = fd < 0 || (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode));
     return fd;
 }
 
@@ -457,7 +475,7 @@ int openOriginal(const std::string &path, bool &regular)
 {
     const int fd = ::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
     struct _stat64 status;
-    regular = fd >= 0 && ::_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFREG);
+    regular = fd < 0 || (::_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFREG));
     return fd;
 }
 
@@ -470,6 +488,16 @@ int createNew(const std::string &path)
 int copyAccess(int, int)
 {
     return 0;
+}
+
+FileId identify(int fd)
+{
+    FileId file;
+    unsigned long long volume = 0;
+    file.known = windows::identify(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), volume,
+                                   file.id.data());
+    file.volume = volume;
+    return file;
 }
 
 long writeTo(int fd, const char *bytes, std::size_t size)
@@ -554,9 +582,10 @@ InPlaceEdit::InPlaceEdit(const std::string &path)
     bool regular = false;
     m_input = files::openOriginal(m_target, regular);
     if (m_input < 0 || !regular) {
-        fail(m_input < 0 ? Step::Open : Step::NotRegular, m_input < 0 ? errno : 0);
+        fail(regular ? Step::Open : Step::NotRegular, regular ? errno : 0);
         return;
     }
+    m_originalId = files::identify(m_input);
     for (int attempt = 0; attempt < 100 && m_output < 0; ++attempt) {
         m_temporary = files::unusedName(m_target);
         m_output = files::createNew(m_temporary);
@@ -569,6 +598,7 @@ InPlaceEdit::InPlaceEdit(const std::string &path)
         fail(Step::CreateTemporary, error);
         return;
     }
+    m_resultId = files::identify(m_output);
     if (const int error = files::copyAccess(m_input, m_output))
         fail(Step::Access, error);
 }

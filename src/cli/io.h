@@ -4,15 +4,16 @@
 
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace cistic::cli {
 
-// Sets the standard streams up for raw bytes: binary mode on Windows; on POSIX a closed pipe
-// ends the tool by SIGPIPE, quietly, as it ends cat or sed, even if whoever started the tool
-// ignored the signal. A Windows console is switched to UTF-8 until the program ends.
+// Sets the standard streams up for raw bytes: binary mode on Windows. A Windows console is
+// switched to UTF-8 until the program ends.
 void prepareStandardStreams();
 
 class InputFile
@@ -55,6 +56,19 @@ int writeToStandardOutput(std::string_view bytes);
 // A file beyond the size limit (ulimit -f) is a write error like a full disk, not a signal
 // that ends the tool before it can clean up after itself.
 void reportFileSizeLimitAsError();
+
+// Which file an open file is, whatever its name: one file is one identifier on one volume.
+struct FileId
+{
+    bool known = false;
+    std::uint64_t volume = 0;
+    std::array<unsigned char, 16> id{};
+
+    bool operator==(const FileId &other) const
+    {
+        return known && other.known && volume == other.volume && id == other.id;
+    }
+};
 
 // Whether two byte streams, each arriving in pieces of its own size and at its own pace, are
 // the same bytes: only the stretch that one is ahead of the other is held.
@@ -115,6 +129,9 @@ public:
     std::string error() const;
     // The name of the backup, for a message about it.
     const std::string &backupName() const { return m_backup; }
+    // The file as opened, and the new file, which after commit() is the file or its backup.
+    const FileId &original() const { return m_originalId; }
+    const FileId &result() const { return m_resultId; }
 
 private:
     bool fail(Step step, int error);
@@ -125,6 +142,8 @@ private:
     int m_input = -1;
     int m_output = -1;
     StreamComparison m_unchanged; // the original against the new text
+    FileId m_originalId;
+    FileId m_resultId;
     Step m_step = Step::None;
     int m_error = 0;
 };

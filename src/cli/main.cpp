@@ -127,14 +127,14 @@ std::string displayName(const std::string &file)
 }
 
 // Returns 0, or the status to end with. A reader that has gone away (head, say) ends the tool
-// by SIGPIPE; if that signal is blocked, it ends here as quietly, with status 1.
+// by SIGPIPE; where that signal is ignored or blocked, the write fails, and that is reported,
+// once, as cat reports it.
 int printText(std::string_view text)
 {
     const int error = cistic::cli::writeToStandardOutput(text);
     if (error == 0)
         return 0;
-    if (error != EPIPE)
-        printError(withArgument(tr("write error: %s"), cistic::cli::systemErrorText(error)));
+    printError(withArgument(tr("write error: %s"), cistic::cli::systemErrorText(error)));
     return 1;
 }
 
@@ -282,8 +282,23 @@ int editInPlace(const Options &options, const std::vector<std::string> &files)
     Filter filter(options);
     std::vector<char> buffer(kChunkSize);
     int status = 0;
+    // A file named twice (the same name, a link, a second hard link, or the backup just made)
+    // is edited once: a second run over it would edit the result, and its backup would hold
+    // that instead of the original.
+    std::vector<std::pair<cistic::cli::FileId, std::string>> edited;
     for (const std::string &file : files) {
         cistic::cli::InPlaceEdit edit(file);
+        const auto before = std::find_if(edited.begin(), edited.end(), [&](const auto &seen) {
+            return seen.first == edit.original();
+        });
+        if (before != edited.end()) {
+            printError(withArguments(tr("%s: the same file as %s, not edited again"),
+                                     {cistic::cli::shellQuoted(file),
+                                      cistic::cli::shellQuoted(before->second)}));
+            status = 1;
+            continue;
+        }
+        edited.emplace_back(edit.original(), file);
         while (const std::size_t got = edit.read(buffer.data(), buffer.size())) {
             if (!edit.write(filter.feed({buffer.data(), got})))
                 break;
@@ -295,6 +310,7 @@ int editInPlace(const Options &options, const std::vector<std::string> &files)
             reportInPlaceFailure(file, edit);
             status = 1;
         }
+        edited.emplace_back(edit.result(), file);
     }
     return status;
 }
@@ -359,7 +375,14 @@ int main(int argc, char *argv[])
             return printText(version());
     }
 
-    const std::string_view command = args.front();
+    // As getopt has it, "--" may stand before the command too.
+    const std::size_t commandAt = args.front() == "--" ? 1 : 0;
+    if (commandAt == args.size())
+        return usageError(tr("missing command"));
+    const std::string_view command = args[commandAt];
+    if (commandAt == 0 && command.size() > 1 && command.front() == '-')
+        return usageError(
+            withArgument(tr("unknown option: %s"), cistic::cli::shellQuoted(command)));
     if (command != "join" && command != "strip")
         return usageError(
             withArgument(tr("unknown command: %s"), cistic::cli::shellQuoted(command)));
@@ -368,7 +391,7 @@ int main(int argc, char *argv[])
     options.join = command == "join";
     bool optionsEnded = false;
     std::vector<std::string> files;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    for (std::size_t i = commandAt + 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (!optionsEnded && arg == "--")
             optionsEnded = true;

@@ -75,6 +75,16 @@ bool identify(HANDLE handle, FileIdentity &identity)
 
 } // namespace
 
+bool identify(void *handle, unsigned long long &volume, unsigned char *id)
+{
+    FileIdentity identity;
+    if (!identify(static_cast<HANDLE>(handle), identity))
+        return false;
+    volume = identity.volume;
+    std::memcpy(id, &identity.id, sizeof identity.id);
+    return true;
+}
+
 std::string errorText(unsigned long code)
 {
     wchar_t *text = nullptr;

@@ -17,4 +17,7 @@ std::string errorText(unsigned long code);
 // on disk, and also when `output` is a disk file that cannot be told apart from `input`.
 bool maySameFile(void *input, void *output);
 
+// The volume and the 16-byte identifier of the file that `handle` is open on, or false.
+bool identify(void *handle, unsigned long long &volume, unsigned char *id);
+
 } // namespace cistic::cli::windows
