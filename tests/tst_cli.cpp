@@ -1061,8 +1061,8 @@ void TestCli::inPlaceFileNamedTwice()
     QFETCH(QString, second);
     QFETCH(QByteArray, message);
 #ifdef Q_OS_WIN
-    if (second != u"t" && second != u"t.bak")
-        QSKIP("links need a privilege on Windows");
+    if (second != u"t")
+        QSKIP("links need a privilege on Windows, and a backup there is a copy, a file of its own");
 #endif
 
     QTemporaryDir folder(m_dir.filePath(QStringLiteral("twice-XXXXXX")));
