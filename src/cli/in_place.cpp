@@ -71,8 +71,9 @@ public:
     // Appends to the new file.
     bool write(std::string_view bytes);
     // Puts the new file, on disk with the original's mode and ACL (and owner, group and other
-    // extended attributes where allowed), in the original's place; the original is kept as its name + `backupSuffix` unless that
-    // is empty. When nothing changed, the original stays, and the backup is a copy of it.
+    // extended attributes where allowed), in the original's place; the original is kept as
+    // its name + `backupSuffix` unless that is empty. When nothing changed, the original
+    // stays, and the backup is a copy of it.
     bool commit(const std::string &backupSuffix);
 
     Step failedStep() const { return m_step; }

@@ -67,10 +67,13 @@ Error lastError()
     return Error{errnoOf(code), code};
 }
 
-// After a C runtime call, which sets errno by its own table and keeps the system's code.
+// After a C runtime call (with _doserrno cleared before it): the system's code where the
+// failure was the system's, through the same table; else the runtime's own errno.
 Error runtimeError()
 {
-    return Error{errno != 0 ? errno : EIO, _doserrno};
+    if (_doserrno != 0)
+        return Error{errnoOf(_doserrno), _doserrno};
+    return Error{errno != 0 ? errno : EIO, 0};
 }
 
 std::string toUtf8(const wchar_t *text, int length)
@@ -412,6 +415,7 @@ Error syncAndClose(File file)
 {
     _doserrno = 0;
     const Error synced = ::_commit(file) == 0 ? Error{} : runtimeError();
+    _doserrno = 0;
     return ::_close(file) == 0 ? synced : runtimeError();
 }
 
