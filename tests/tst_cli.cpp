@@ -20,7 +20,12 @@
 #include <algorithm>
 
 #ifdef Q_OS_WIN
+// The pseudo console's calls, of Windows 10 1809.
+#undef NTDDI_VERSION
+#define NTDDI_VERSION 0x0A000006
 #include <qt_windows.h>
+
+#include <thread>
 
 #else
 #include <sys/socket.h>
@@ -125,6 +130,77 @@ Run runCliWritingTo(HANDLE output, const QStringList &arguments, const QByteArra
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, {},
             process.readAllStandardError()};
 }
+
+// Runs `command` with cmd.exe in `folder`, in a console of its own (a pseudo console, as
+// Windows Terminal gives one), with `typed` typed into it (UTF-8, as a terminal sends it);
+// returns what the console shows, its cursor movements taken out.
+QByteArray runInConsole(const QString &command, const QByteArray &typed, const QString &folder)
+{
+    HANDLE inputRead;
+    HANDLE inputWrite;
+    HANDLE outputRead;
+    HANDLE outputWrite;
+    if (!CreatePipe(&inputRead, &inputWrite, nullptr, 0)
+        || !CreatePipe(&outputRead, &outputWrite, nullptr, 0))
+        qFatal("no pipes");
+    HPCON console;
+    // Wide enough that no message wraps.
+    if (FAILED(CreatePseudoConsole({400, 50}, inputRead, outputWrite, 0, &console)))
+        qFatal("no pseudo console");
+    CloseHandle(inputRead);
+    CloseHandle(outputWrite);
+    QByteArray shown;
+    std::thread reader([&] {
+        char buffer[4096];
+        DWORD got;
+        while (ReadFile(outputRead, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            shown.append(buffer, int(got));
+    });
+
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    QByteArray attributes(int(size), '\0');
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size);
+    UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE,
+                              console, sizeof console, nullptr, nullptr);
+    std::wstring commandLine = L"cmd.exe /d /s /c \"" + command.toStdWString() + L"\"";
+    PROCESS_INFORMATION process;
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                        EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                        reinterpret_cast<const wchar_t *>(folder.utf16()),
+                        &startup.StartupInfo, &process))
+        qFatal("cannot start cmd.exe");
+    DWORD written;
+    WriteFile(inputWrite, typed.constData(), DWORD(typed.size()), &written, nullptr);
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ClosePseudoConsole(console);
+    reader.join();
+    CloseHandle(outputRead);
+    CloseHandle(inputWrite);
+    DeleteProcThreadAttributeList(startup.lpAttributeList);
+
+    // A run of spaces may come as a cursor movement.
+    static const QRegularExpression forward(QStringLiteral("\x1B\\[(\\d*)C"));
+    QString text = QString::fromUtf8(shown);
+    for (QRegularExpressionMatch match; (match = forward.match(text)).hasMatch();)
+        text.replace(match.capturedStart(), match.capturedLength(),
+                     QString(qMax(1, match.captured(1).toInt()), u' '));
+    static const QRegularExpression control(
+        QStringLiteral("\x1B\\[[0-9;?]*[A-Za-z]|\x1B\\][^\x07]*\x07|\r"));
+    return text.remove(control).toUtf8();
+}
+
+// A command line of cmd.exe that starts the tool.
+QString cliInCmd()
+{
+    return '"' + QDir::toNativeSeparators(QFileInfo(QStringLiteral(CISTIC_CLI_PATH)).absoluteFilePath())
+        + '"';
+}
 #endif
 
 } // namespace
@@ -192,6 +268,10 @@ private slots:
     void wildcardsExpandedOnWindows_data();
     void wildcardsExpandedOnWindows();
     void systemErrorTextsFromWindows();
+    void typedInConsole_data();
+    void typedInConsole();
+    void czechMessageInConsole();
+    void czechNamesWithoutUtf8CodePage();
 #endif
 
 private:
@@ -1459,6 +1539,112 @@ void TestCli::systemErrorTextsFromWindows()
     QCOMPARE(run.exitCode, 1);
     const QByteArray expected = missing.toUtf8() + ": " + windowsErrorText(ERROR_FILE_NOT_FOUND);
     QVERIFY2(run.err == "cistic-cli: " + expected + "\n", run.err);
+}
+
+void TestCli::typedInConsole_data()
+{
+    QTest::addColumn<int>("codePage");
+
+    QTest::newRow("852, a Czech console's") << 852;
+    QTest::newRow("1250, Windows' Central European") << 1250;
+    QTest::newRow("65001, UTF-8") << 65001;
+}
+
+// What is typed into a console reaches the tool as the text it is, whatever the console's code
+// page; a Ctrl+Z on a line of its own ends the input, as for other console tools.
+void TestCli::typedInConsole()
+{
+    QFETCH(int, codePage);
+
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("console-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QString command = QStringLiteral("chcp %1 >nul & %2 strip <CONIN$ >typed.txt")
+                                .arg(codePage)
+                                .arg(cliInCmd());
+    runInConsole(command, "Žluťoučký kůň\rúpěl ódy\r\x1A\r", folder.path());
+    QFile typed(folder.filePath(QStringLiteral("typed.txt")));
+    QVERIFY(typed.open(QIODevice::ReadOnly));
+    QCOMPARE(typed.readAll(), QByteArray("Zlutoucky kun\nupel ódy\n"));
+}
+
+// A message on standard error is shown whole in a console of any code page: each letter as
+// itself, not as the two halves of its UTF-8.
+void TestCli::czechMessageInConsole()
+{
+    const QString command =
+        QStringLiteral("chcp 852 >nul & set LC_ALL=cs_CZ.UTF-8& %1 žluť 2>CONOUT$").arg(cliInCmd());
+    const QByteArray shown = runInConsole(command, {}, m_dir.path());
+    QVERIFY2(shown.contains("cistic-cli: neznámý příkaz: žluť\n"), shown.constData());
+}
+
+// Windows before 10 1903 ignores the manifest's UTF-8 code page, and a program's narrow
+// arguments come in the ANSI one, which has no ď or ř under Wine's English Windows (1252).
+// A copy of the tool without that line in its manifest must still open, expand and name such
+// files.
+void TestCli::czechNamesWithoutUtf8CodePage()
+{
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("ansi-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("cistic-cli.exe"));
+    QVERIFY(QFile::copy(QStringLiteral(CISTIC_CLI_PATH), copy));
+    const auto wide = [](const QString &path) {
+        return reinterpret_cast<const wchar_t *>(path.utf16());
+    };
+    // The manifest as built, without its code page.
+    QByteArray manifest;
+    WORD language = 0;
+    {
+        const HMODULE program = LoadLibraryExW(wide(copy), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        QVERIFY(program);
+        const HRSRC resource = FindResourceW(program, MAKEINTRESOURCEW(1), RT_MANIFEST);
+        QVERIFY(resource);
+        manifest = QByteArray(static_cast<const char *>(LockResource(LoadResource(program, resource))),
+                              int(SizeofResource(program, resource)));
+        EnumResourceLanguagesW(
+            program, RT_MANIFEST, MAKEINTRESOURCEW(1),
+            [](HMODULE, LPCWSTR, LPCWSTR, WORD found, LONG_PTR into) -> BOOL {
+                *reinterpret_cast<WORD *>(into) = found;
+                return FALSE;
+            },
+            reinterpret_cast<LONG_PTR>(&language));
+        FreeLibrary(program);
+    }
+    const qsizetype before = manifest.size();
+    manifest.replace(QRegularExpression("<activeCodePage[^<]*</activeCodePage>")
+                         .match(QString::fromUtf8(manifest))
+                         .captured()
+                         .toUtf8(),
+                     "");
+    QVERIFY2(manifest.size() < before, manifest.constData());
+    const HANDLE update = BeginUpdateResourceW(wide(copy), FALSE);
+    QVERIFY(update);
+    QVERIFY(UpdateResourceW(update, RT_MANIFEST, MAKEINTRESOURCEW(1), language,
+                            manifest.data(), DWORD(manifest.size())));
+    QVERIFY(EndUpdateResourceW(update, FALSE));
+
+    QFile text(folder.filePath(QStringLiteral("ďábel_ř.txt")));
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("Ďábel ř\n") > 0);
+    text.close();
+    const auto run = [&](const QStringList &arguments) {
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        process.start(copy, arguments);
+        process.waitForFinished(60000);
+        return Run{process.exitCode(), process.readAllStandardOutput(),
+                   process.readAllStandardError()};
+    };
+    Run strip = run({QStringLiteral("strip"), QStringLiteral("ďábel_ř.txt")});
+    QCOMPARE(strip.err, QByteArray());
+    QCOMPARE(strip.out, QByteArray("Dabel r\n"));
+    strip = run({QStringLiteral("strip"), QStringLiteral("ď*")});
+    QCOMPARE(strip.out, QByteArray("Dabel r\n"));
+    strip = run({QStringLiteral("strip"), QStringLiteral("ř.txt")});
+    QCOMPARE(strip.exitCode, 1);
+    QVERIFY2(strip.err.startsWith("cistic-cli: ř.txt: "), strip.err.constData());
+    strip = run({QStringLiteral("strip"), QStringLiteral("-i"), QStringLiteral("ďábel_ř.txt")});
+    QCOMPARE(strip.err, QByteArray());
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QCOMPARE(text.readAll(), QByteArray("Dabel r\n"));
 }
 #endif
 

@@ -7,7 +7,6 @@
 #include "report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace cistic::cli {
@@ -80,7 +79,7 @@ std::string version()
 int usageError(std::string_view message)
 {
     printError(message);
-    std::fputs(usage(), stderr);
+    printToStandardError(usage());
     return 2;
 }
 

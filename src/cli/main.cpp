@@ -7,6 +7,7 @@
 #include "stream.h"
 #include "system.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,9 @@ int main(int argc, char *argv[])
     using namespace cistic::cli;
     setUpLanguage();
     os::prepareStandardStreams();
+    const std::vector<std::string> arguments = os::arguments(argc, argv);
     const CommandLine commandLine =
-        parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+        parseCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end()));
     if (!commandLine.run)
         return commandLine.status;
     return commandLine.options.inPlace ? editInPlace(commandLine.options, commandLine.files)

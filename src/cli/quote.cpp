@@ -27,9 +27,8 @@ bool isLayoutControl(char32_t c)
         || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// Where names are UTF-8 whatever the locale (Windows' C runtime knows no UTF-8 locale, but the
-// program's code page is UTF-8, from its manifest): every valid character but the controls is
-// shown.
+// Where names are UTF-8 whatever the locale (on Windows, from the wide command line, while its
+// C runtime knows no UTF-8 locale): every valid character but the controls is shown.
 Character utf8Character(std::string_view rest)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };

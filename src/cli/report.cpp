@@ -6,8 +6,6 @@
 #include "quote.h"
 #include "system.h"
 
-#include <cstdio>
-
 namespace cistic::cli {
 
 std::string withArguments(std::string_view pattern,
@@ -29,10 +27,15 @@ std::string withArgument(std::string_view pattern, std::string_view argument)
     return withArguments(pattern, {argument});
 }
 
+// In one write: a console shows a letter split over two writes as two wrong ones.
+void printToStandardError(std::string_view text)
+{
+    os::writeAll(os::kStandardError, text); // nowhere left to report a failure
+}
+
 void printError(std::string_view message)
 {
-    std::fprintf(stderr, "cistic-cli: %.*s\n", static_cast<int>(message.size()),
-                 message.data());
+    printToStandardError(std::string("cistic-cli: ").append(message) + '\n');
 }
 
 std::string displayName(const std::string &file)

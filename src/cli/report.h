@@ -14,6 +14,9 @@ std::string withArguments(std::string_view pattern,
                           std::initializer_list<std::string_view> arguments);
 std::string withArgument(std::string_view pattern, std::string_view argument);
 
+// `text` on standard error, as it is.
+void printToStandardError(std::string_view text);
+
 // "cistic-cli: " + `message` on standard error.
 void printError(std::string_view message);
 

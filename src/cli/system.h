@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cistic::cli::os {
 
@@ -34,8 +35,12 @@ std::string errorText(Error error);
 
 // ---- Start-up and language ----
 
-// Binary standard streams; a Windows console shows UTF-8 until the program ends. SIGPIPE is
-// left as the tool found it.
+// The arguments after the program's name. On Windows they come from the wide command line,
+// in UTF-8 whatever the program's code page, with wildcards expanded as console tools do;
+// elsewhere they are `argv` as given.
+std::vector<std::string> arguments(int argc, char *argv[]);
+
+// Binary standard streams. SIGPIPE is left as the tool found it.
 void prepareStandardStreams();
 
 // A file beyond the size limit (ulimit -f) is a write error like a full disk, not a signal
@@ -52,8 +57,8 @@ const char *translate(const char *english);
 // `utf8` in the locale's character set, or false where the charset lacks a character of it.
 bool toLocaleCharset(std::string_view utf8, std::string &converted);
 
-// Whether file names and arguments are UTF-8 whatever the locale says (Windows, whose program
-// code page is UTF-8 while its C runtime knows no UTF-8 locale).
+// Whether file names and arguments are UTF-8 whatever the locale says (Windows, where they
+// come from the wide command line while its C runtime knows no UTF-8 locale).
 bool namesAreUtf8();
 
 // ---- Files ----
@@ -61,6 +66,7 @@ bool namesAreUtf8();
 using File = int; // a descriptor
 constexpr File kStandardInput = 0;
 constexpr File kStandardOutput = 1;
+constexpr File kStandardError = 2;
 
 // The separators of folders in a path.
 extern const char *const kPathSeparators;
@@ -80,11 +86,14 @@ struct FileId
 
 Error openForReading(const std::string &path, File &file);
 void close(File file);
-// Reads up to `size` bytes into `got` (0 at the end); an interrupted read is read again.
+// Reads up to `size` bytes into `got` (0 at the end); an interrupted read is read again. A
+// Windows console is read as text, handed on in UTF-8 whatever its code page, and ends at a
+// Ctrl+Z.
 Error read(File file, char *buffer, std::size_t size, std::size_t &got);
 // Writes all of `bytes`, whatever the pieces the system takes and however often it is
 // interrupted. On Windows a closed pipe on standard output ends the program quietly with
-// status 1, as SIGPIPE at its default does on Unix.
+// status 1, as SIGPIPE at its default does on Unix; a console is written as text, whatever
+// its code page.
 Error writeAll(File file, std::string_view bytes);
 // Whether the descriptor is open at all (standard output may have been closed).
 bool isOpen(File file);

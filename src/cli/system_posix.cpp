@@ -103,6 +103,11 @@ int copyAttributes(int, int)
 
 } // namespace
 
+std::vector<std::string> arguments(int argc, char *argv[])
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 std::string errorText(Error error)
 {
     return std::strerror(error.code);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The seam's Windows side: the C runtime's descriptors over the system's handles, names in
-// UTF-8 (the program's code page, from its manifest) and UTF-16 for the system's wide calls,
+// The seam's Windows side: the C runtime's descriptors over the system's handles, arguments
+// and names in UTF-8 inside and UTF-16 for the system's wide calls (whatever the program's
+// code page: its manifest's UTF-8 needs Windows 10 1903), a console read and written as text,
 // error texts in the user's language, the Czech texts built in.
 
 #include "system.h"
@@ -15,15 +16,25 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <iterator>
 #include <sys/stat.h>
+#include <utility>
 
 // `cistic-cli strip *.txt` in cmd.exe or PowerShell: on Windows the shell hands the pattern
-// over as it is, and each program expands it. With this the C runtime does so before main(),
-// as for other console tools: a pattern that matches nothing stays as it is (and is then
-// reported as a missing file). With the UTF-8 code page from the manifest, names with Czech
-// letters come out whole. (An MSVC build links setargv.obj instead.)
+// over as it is, and each program expands it. With this the C runtime does so, as for other
+// console tools: a pattern that matches nothing stays as it is (and is then reported as a
+// missing file). arguments() has it expand the wide command line, so that names with Czech
+// letters come out whole in any code page.
 extern "C" int _dowildcard;
 int _dowildcard = -1;
+
+// The C runtime's wide counterpart of the arguments main() gets (msvcrt.dll, mingw's UCRT).
+struct CrtStartupInfo
+{
+    int newMode;
+};
+extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***environment,
+                              int expandWildcards, CrtStartupInfo *info);
 
 namespace cistic::cli::os {
 namespace {
@@ -99,20 +110,117 @@ HANDLE handleOf(File file)
     return reinterpret_cast<HANDLE>(::_get_osfhandle(file));
 }
 
-// ---- Console and language ----
+// ---- Console ----
 
-UINT originalConsoleOutputCodePage = 0;
-
-void restoreConsoleOutputCodePage()
+// A console holds text, not bytes: read as bytes it gives them in its own code page (852 in
+// a Czech one), written as bytes it takes them so, and splits a letter written in two pieces
+// into two wrong ones. Its wide calls know neither. A handle that `2>CON` opens for writing
+// only is a console all the same, though GetConsoleMode fails on it: the wide write itself
+// tells, and fails on what only looks alike (NUL, a serial port).
+bool mayBeConsole(HANDLE handle)
 {
-    ::SetConsoleOutputCP(originalConsoleOutputCodePage);
+    return ::GetFileType(handle) == FILE_TYPE_CHAR;
 }
 
-bool isConsole(DWORD standardHandle)
+// What a console has typed, in UTF-8, not yet handed on.
+struct ConsoleInput
 {
-    DWORD mode;
-    return ::GetConsoleMode(::GetStdHandle(standardHandle), &mode);
+    std::string pending;
+    wchar_t highSurrogate = 0; // the first half of a character whose second is still to come
+    bool ended = false;        // a Ctrl+Z was typed
+};
+
+// As the C runtime reads a console in text mode, a Ctrl+Z ends the input (typed at the start
+// of a line, then Enter: the console's end of file).
+Error readConsole(HANDLE handle, ConsoleInput &input, char *buffer, std::size_t size,
+                  std::size_t &got)
+{
+    constexpr wchar_t kEndOfInput = 0x1A;
+    while (input.pending.empty() && !input.ended) {
+        wchar_t wide[4096];
+        std::size_t length = 0;
+        if (input.highSurrogate != 0)
+            wide[length++] = std::exchange(input.highSurrogate, 0);
+        DWORD read = 0;
+        if (!::ReadConsoleW(handle, wide + length, static_cast<DWORD>(std::size(wide) - length),
+                            &read, nullptr))
+            return lastError();
+        if (read == 0) // Ctrl+C, or Ctrl+Break
+            input.ended = true;
+        length += read;
+        if (const wchar_t *end = std::find(wide, wide + length, kEndOfInput);
+            end != wide + length) {
+            length = static_cast<std::size_t>(end - wide);
+            input.ended = true;
+        } else if (length > 0 && IS_HIGH_SURROGATE(wide[length - 1])) {
+            input.highSurrogate = wide[--length];
+        }
+        input.pending = toUtf8(wide, static_cast<int>(length));
+    }
+    got = std::min(size, input.pending.size());
+    std::memcpy(buffer, input.pending.data(), got);
+    input.pending.erase(0, got);
+    return {};
 }
+
+// The length of `bytes` without an unfinished UTF-8 character at its end.
+std::size_t wholeCharacters(std::string_view bytes)
+{
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for its lead
+        const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return needed > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
+// What a console is shown, per descriptor: whether it is a console at all (unknown until the
+// first write), and an unfinished character kept for the next write.
+struct ConsoleOutput
+{
+    enum class Kind { Unknown, Console, Other } kind = Kind::Unknown;
+    std::string unfinished;
+};
+
+// Writes `bytes` as text to the console `handle`; false when the handle is no console after
+// all, and nothing was written.
+bool writeConsole(HANDLE handle, ConsoleOutput &output, std::string_view bytes, Error &error)
+{
+    std::string text = std::exchange(output.unfinished, std::string());
+    text.append(bytes);
+    const std::size_t whole = wholeCharacters(text);
+    output.unfinished = text.substr(whole);
+    std::wstring_view rest;
+    const std::wstring wideText = wide(text.substr(0, whole));
+    for (rest = wideText; !rest.empty() || output.kind == ConsoleOutput::Kind::Unknown;) {
+        // A piece of a size every console takes, never half a character.
+        std::size_t piece = std::min<std::size_t>(rest.size(), 8192);
+        if (piece < rest.size() && IS_HIGH_SURROGATE(rest[piece - 1]))
+            --piece;
+        DWORD written = 0;
+        if (!::WriteConsoleW(handle, rest.data(), static_cast<DWORD>(piece), &written,
+                             nullptr)) {
+            if (output.kind == ConsoleOutput::Kind::Unknown) {
+                output.kind = ConsoleOutput::Kind::Other;
+                output.unfinished.clear();
+                return false;
+            }
+            error = lastError();
+            return true;
+        }
+        output.kind = ConsoleOutput::Kind::Console;
+        if (written == 0 && piece != 0) {
+            error = errnoError(EIO);
+            return true;
+        }
+        rest.remove_prefix(written);
+    }
+    return true;
+}
+
+// ---- Language ----
 
 struct Translation
 {
@@ -210,7 +318,25 @@ FileId identify(HANDLE handle)
     return file;
 }
 
+ConsoleInput consoleInput;
+ConsoleOutput consoleOutputs[3]; // standard output and error; descriptor 0 is never written
+
 } // namespace
+
+std::vector<std::string> arguments(int, char *[])
+{
+    int count = 0;
+    wchar_t **wideArguments = nullptr;
+    wchar_t **environment = nullptr;
+    CrtStartupInfo info{0};
+    std::vector<std::string> result;
+    if (::__wgetmainargs(&count, &wideArguments, &environment, _dowildcard, &info) < 0)
+        return result;
+    for (int i = 1; i < count; ++i)
+        result.push_back(
+            toUtf8(wideArguments[i], static_cast<int>(std::wcslen(wideArguments[i]))));
+    return result;
+}
 
 std::string errorText(Error error)
 {
@@ -241,13 +367,6 @@ void prepareStandardStreams()
     ::_setmode(0, _O_BINARY);
     ::_setmode(1, _O_BINARY);
     ::_setmode(2, _O_BINARY);
-    // Our texts are UTF-8; a console shows its own code page (437, 852) unless told. The
-    // console outlives us, so it gets its code page back for the programs after us.
-    if (isConsole(STD_OUTPUT_HANDLE) || isConsole(STD_ERROR_HANDLE)) {
-        originalConsoleOutputCodePage = ::GetConsoleOutputCP();
-        if (originalConsoleOutputCodePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
-            std::atexit(restoreConsoleOutputCodePage);
-    }
 }
 
 void reportFileSizeLimitAsError()
@@ -274,7 +393,7 @@ const char *translate(const char *english)
 
 bool toLocaleCharset(std::string_view utf8, std::string &converted)
 {
-    converted = utf8; // the program's code page is UTF-8
+    converted = utf8; // a console is written in UTF-16, anything else in UTF-8
     return true;
 }
 
@@ -288,7 +407,7 @@ const char *const kPathSeparators = "/\\";
 Error openForReading(const std::string &path, File &file)
 {
     _doserrno = 0;
-    file = ::_open(path.c_str(), _O_RDONLY | _O_BINARY);
+    file = ::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
     if (file >= 0)
         return {};
     // A wildcard pattern that matched nothing reaches us as it was typed; no file has such a
@@ -305,6 +424,11 @@ void close(File file)
 
 Error read(File file, char *buffer, std::size_t size, std::size_t &got)
 {
+    if (file == kStandardInput) {
+        DWORD mode;
+        if (const HANDLE handle = handleOf(file); ::GetConsoleMode(handle, &mode))
+            return readConsole(handle, consoleInput, buffer, size, got);
+    }
     _doserrno = 0;
     const int read =
         ::_read(file, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
@@ -319,6 +443,13 @@ Error read(File file, char *buffer, std::size_t size, std::size_t &got)
 Error writeAll(File file, std::string_view bytes)
 {
     const HANDLE handle = handleOf(file);
+    if (file == kStandardOutput || file == kStandardError) {
+        ConsoleOutput &console = consoleOutputs[file];
+        Error error;
+        if (console.kind != ConsoleOutput::Kind::Other && mayBeConsole(handle)
+            && writeConsole(handle, console, bytes, error))
+            return error;
+    }
     while (!bytes.empty()) {
         DWORD written = 0;
         if (!::WriteFile(handle, bytes.data(),
