@@ -25,6 +25,8 @@
 #define NTDDI_VERSION 0x0A000006
 #include <qt_windows.h>
 
+#include <sddl.h>
+
 #include <thread>
 
 #else
@@ -272,6 +274,11 @@ private slots:
     void typedInConsole();
     void czechMessageInConsole();
     void czechNamesWithoutUtf8CodePage();
+    void inPlaceKeepsAttributesOnWindows_data();
+    void inPlaceKeepsAttributesOnWindows();
+    void inPlaceKeepsSecurityOnWindows();
+    void inPlaceRefusalsOnWindows_data();
+    void inPlaceRefusalsOnWindows();
 #endif
 
 private:
@@ -1645,6 +1652,155 @@ void TestCli::czechNamesWithoutUtf8CodePage()
     QCOMPARE(strip.err, QByteArray());
     QVERIFY(text.open(QIODevice::ReadOnly));
     QCOMPARE(text.readAll(), QByteArray("Dabel r\n"));
+}
+
+void TestCli::inPlaceKeepsAttributesOnWindows_data()
+{
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<int>("attributes");
+    QTest::addColumn<int>("kept");
+
+    const int readOnly = FILE_ATTRIBUTE_READONLY;
+    const int hidden = FILE_ATTRIBUTE_HIDDEN;
+    const int archive = FILE_ATTRIBUTE_ARCHIVE;
+    QTest::newRow("read-only, hidden, archive")
+        << QString() << readOnly + hidden + archive << readOnly + hidden + archive;
+    QTest::newRow("hidden, backed up: archive again") << QString() << hidden << hidden + archive;
+    QTest::newRow("plain") << QString() << archive << archive;
+    QTest::newRow("read-only with a read-only backup to replace")
+        << QStringLiteral(".bak") << readOnly + archive << readOnly + archive;
+}
+
+// The edited file keeps its read-only and hidden attributes, as it keeps its mode on Linux;
+// its backup is the original's copy, attributes and all, and replaces an older read-only one.
+void TestCli::inPlaceKeepsAttributesOnWindows()
+{
+    QFETCH(QString, backup);
+    QFETCH(int, attributes);
+    QFETCH(int, kept);
+
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("attributes-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("kůň.txt"));
+    const auto wide = [](const QString &name) {
+        return reinterpret_cast<const wchar_t *>(name.utf16());
+    };
+    const auto attributesOf = [&](const QString &name) {
+        return int(GetFileAttributesW(wide(name))
+                   & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    };
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kůň\n") == 6);
+    file.close();
+    if (!backup.isEmpty()) {
+        QFile old(path + backup);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("older backup") > 0);
+        old.close();
+        QVERIFY(SetFileAttributesW(wide(path + backup), FILE_ATTRIBUTE_READONLY));
+    }
+    QVERIFY(SetFileAttributesW(wide(path), DWORD(attributes)));
+    if (attributesOf(path) != attributes)
+        QSKIP("this file system sets the archive attribute of every file (Wine)");
+
+    const Run run = runCli({QStringLiteral("strip"), "-i" + backup, path});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(attributesOf(path), kept);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kun\n"));
+    file.close();
+    QStringList expected{QStringLiteral("kůň.txt")};
+    if (!backup.isEmpty()) {
+        expected << "kůň.txt" + backup;
+        QCOMPARE(attributesOf(path + backup), attributes);
+        QFile copy(path + backup);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("kůň\n"));
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), expected);
+    for (const QString &name : expected)
+        SetFileAttributesW(wide(folder.filePath(name)), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The access list of the original comes over whole, an explicit one not widened by the
+// folder's inherited entries.
+void TestCli::inPlaceKeepsSecurityOnWindows()
+{
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("security-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("kůň.txt"));
+    const auto wide = [](const QString &name) {
+        return reinterpret_cast<const wchar_t *>(name.utf16());
+    };
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kůň\n") == 6);
+    file.close();
+    // Protected: the owner and the administrators may do all, everyone else only read.
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    QVERIFY(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;;FA;;;OW)(A;;FA;;;BA)(A;;FR;;;WD)", SDDL_REVISION_1, &wanted, nullptr));
+    QVERIFY(SetFileSecurityW(wide(path), DACL_SECURITY_INFORMATION, wanted));
+    LocalFree(wanted);
+    const auto accessList = [&] {
+        DWORD size = 0;
+        GetFileSecurityW(wide(path), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+        QByteArray descriptor(int(size), '\0');
+        wchar_t *text = nullptr;
+        if (!GetFileSecurityW(wide(path), DACL_SECURITY_INFORMATION, descriptor.data(), size,
+                              &size)
+            || !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+            return QString();
+        const QString result = QString::fromWCharArray(text);
+        LocalFree(text);
+        return result;
+    };
+    const QString before = accessList();
+    if (!before.startsWith(u"D:P(A;;FA;;;"))
+        QSKIP(qPrintable("this file system keeps no access list of its own (Wine): " + before));
+
+    const Run run = runCli({QStringLiteral("strip"), QStringLiteral("-i"), path});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kun\n"));
+    QCOMPARE(accessList(), before);
+}
+
+void TestCli::inPlaceRefusalsOnWindows_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("folder") << QStringList{"strip", "-i", "f"}
+                            << QByteArray("f: not a regular file, not edited");
+    QTest::newRow("missing") << QStringList{"strip", "-i", "chybí.txt"}
+                             << "chybí.txt: " + windowsErrorText(ERROR_FILE_NOT_FOUND);
+    QTest::newRow("backup into a missing folder")
+        << QStringList{"strip", "--in-place=.d/bak", "g"}
+        << "g: cannot keep the original as g.d/bak, not edited: "
+            + windowsErrorText(ERROR_PATH_NOT_FOUND);
+}
+
+// A file that cannot be edited is reported, with Linux's words or the system's own text, and
+// left as it was, with nothing left behind.
+void TestCli::inPlaceRefusalsOnWindows()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("refusals-XXXXXX")));
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("f")));
+    QFile file(folder.filePath(QStringLiteral("g")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kůň\n") == 6);
+    file.close();
+    const QMap<QString, QByteArray> before = snapshot(folder.path());
+
+    const Run run = runCli(arguments, {}, folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, "cistic-cli: " + message + '\n');
+    QCOMPARE(snapshot(folder.path()), before);
 }
 #endif
 

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -509,37 +511,85 @@ bool mayReadBack(File inputFile, File outputFile)
     return true;
 }
 
-// Symbolic links are not followed; the file is replaced with MoveFileExW, which keeps no
-// owner or security of the original beyond its folder's.
+// Symbolic links are not followed (making one needs a privilege on Windows).
 Error followLinks(const std::string &path, std::string &target)
 {
     target = path;
     return {};
 }
 
+// A folder is refused before it is opened, as the C runtime would open none ("Permission
+// denied"); a device (CON, NUL) once open.
 Error openOriginal(const std::string &path, File &file, bool &regular)
 {
+    file = -1;
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    regular = attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!regular)
+        return {};
     _doserrno = 0;
     file = ::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
-    regular = true;
     if (file < 0)
         return runtimeError();
     struct _stat64 status;
-    regular = ::_fstat64(file, &status) == 0 && (status.st_mode & _S_IFREG);
+    regular = ::GetFileType(handleOf(file)) == FILE_TYPE_DISK && ::_fstat64(file, &status) == 0
+        && (status.st_mode & _S_IFREG);
     return {};
 }
 
+// Hidden while it is ours; with the right to be given the original's access rules.
 Error createNew(const std::string &path, File &file)
 {
-    _doserrno = 0;
-    file = ::_wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                    _S_IREAD | _S_IWRITE);
-    return file < 0 ? runtimeError() : Error{};
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastError();
+    file = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (file >= 0)
+        return {};
+    ::CloseHandle(handle);
+    return errnoError(EMFILE);
 }
 
-Error copyAccess(File, File)
+// What Windows keeps when it replaces a file itself (ReplaceFileW): the security descriptor's
+// access list, the attributes, the creation time. The archive attribute says "changed since
+// the last backup", and the file is about to change: it is set whatever it was. The owner
+// stays ours: giving another needs a privilege, as chown does.
+Error copyAccess(File from, File to)
 {
-    return {};
+    const HANDLE original = handleOf(from);
+    const HANDLE copy = handleOf(to);
+    PACL accessList = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD code = ::GetSecurityInfo(original, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                   nullptr, &accessList, nullptr, &descriptor);
+    if (code == ERROR_SUCCESS) {
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision;
+        ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+        // Unprotected, the inherited entries come from the folder, which is the original's.
+        code = ::SetSecurityInfo(copy, SE_FILE_OBJECT,
+                                 DACL_SECURITY_INFORMATION
+                                     | (control & SE_DACL_PROTECTED
+                                            ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                                 nullptr, nullptr, accessList, nullptr);
+        ::LocalFree(descriptor);
+    }
+    if (code != ERROR_SUCCESS)
+        return Error{errnoOf(code), code};
+    FILE_BASIC_INFO originalInfo;
+    if (!::GetFileInformationByHandleEx(original, FileBasicInfo, &originalInfo,
+                                        sizeof originalInfo))
+        return lastError();
+    constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN
+        | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO info{}; // times of 0 stay as they are
+    info.CreationTime = originalInfo.CreationTime;
+    info.FileAttributes = (originalInfo.FileAttributes & kKept) | FILE_ATTRIBUTE_ARCHIVE;
+    // A read-only attribute binds only handles opened after it: ours still writes.
+    return ::SetFileInformationByHandle(copy, FileBasicInfo, &info, sizeof info) ? Error{}
+                                                                                  : lastError();
 }
 
 Error syncAndClose(File file)
@@ -550,23 +600,54 @@ Error syncAndClose(File file)
     return ::_close(file) == 0 ? synced : runtimeError();
 }
 
-Error keepAs(const std::string &original, const std::string &, const std::string &backup)
+namespace {
+
+// Windows replaces or deletes no read-only file, where a Unix folder's rights alone decide:
+// `path` without that attribute while `change` runs, and with it again if that failed.
+template<typename Change>
+Error evenIfReadOnly(const std::wstring &path, Change change)
 {
-    return ::CopyFileW(wide(original).c_str(), wide(backup).c_str(), FALSE) ? Error{}
-                                                                            : lastError();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const bool readOnly =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (readOnly && !::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+        return lastError();
+    if (change())
+        return {};
+    const Error error = lastError();
+    if (readOnly)
+        ::SetFileAttributesW(path.c_str(), attributes);
+    return error;
+}
+
+} // namespace
+
+// A copy under the unused name `scratch`, renamed over `backup`: an older backup is replaced
+// at once, and only by a whole copy.
+Error keepAs(const std::string &original, const std::string &scratch, const std::string &backup)
+{
+    if (!::CopyFileW(wide(original).c_str(), wide(scratch).c_str(), TRUE))
+        return lastError();
+    const Error error = replace(scratch, backup);
+    if (error)
+        remove(scratch);
+    return error;
 }
 
 Error replace(const std::string &from, const std::string &to)
 {
-    return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-        ? Error{}
-        : lastError();
+    const std::wstring source = wide(from);
+    const std::wstring target = wide(to);
+    return evenIfReadOnly(target, [&] {
+        return ::MoveFileExW(source.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    });
 }
 
 void remove(const std::string &path)
 {
-    ::_wunlink(wide(path).c_str());
+    const std::wstring name = wide(path);
+    evenIfReadOnly(name, [&] { return ::DeleteFileW(name.c_str()); });
 }
 
 } // namespace cistic::cli::os
