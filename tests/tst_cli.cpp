@@ -757,13 +757,24 @@ void TestCli::namesQuotedForShell_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("shown");
 
+    // As sh reads names, and on Windows as cmd.exe does; the escapes are the same.
+#ifdef Q_OS_WIN
+    const auto shell = [](const char *, const char *cmd) { return QByteArray(cmd); };
+#else
+    const auto shell = [](const char *sh, const char *) { return QByteArray(sh); };
+#endif
     QTest::newRow("plain, Czech") << QByteArray("kůň.txt") << QByteArray("kůň.txt");
-    QTest::newRow("empty") << QByteArray() << QByteArray("''");
-    QTest::newRow("space") << QByteArray("a b") << QByteArray("'a b'");
-    QTest::newRow("apostrophe") << QByteArray("it's") << QByteArray("\"it's\"");
-    QTest::newRow("apostrophe and dollar") << QByteArray("$x's") << QByteArray("'$x'\\''s'");
+    QTest::newRow("empty") << QByteArray() << shell("''", "\"\"");
+    QTest::newRow("space") << QByteArray("a b") << shell("'a b'", "\"a b\"");
+    QTest::newRow("apostrophe") << QByteArray("it's") << shell("\"it's\"", "it's");
+    QTest::newRow("apostrophe and dollar") << QByteArray("$x's") << shell("'$x'\\''s'", "$x's");
     QTest::newRow("tilde first, tilde later")
-        << QByteArray("~x~") << QByteArray("'~x~'");
+        << QByteArray("~x~") << shell("'~x~'", "~x~");
+    QTest::newRow("backslash") << QByteArray("sub\\f") << shell("'sub\\f'", "sub\\f");
+    QTest::newRow("ampersand, percent") << QByteArray("a&b 100%") << shell("'a&b 100%'", "\"a&b 100%\"");
+    QTest::newRow("parentheses, comma, equals")
+        << QByteArray("(1),x=y") << shell("'(1),x=y'", "\"(1),x=y\"");
+    QTest::newRow("caret, exclamation mark") << QByteArray("^!") << shell("'^!'", "\"^!\"");
     QTest::newRow("line break, escape, apostrophe")
         << QByteArray("a\nb\x1B[31m'") << QByteArray("$'a\\nb\\033[31m\\''");
     QTest::newRow("tab and DEL") << QByteArray("a\tb\x7F") << QByteArray("$'a\\tb\\177'");
@@ -1532,9 +1543,9 @@ void TestCli::wildcardsExpandedOnWindows()
     std::sort(got.begin(), got.end()); // in the file system's order
     QCOMPARE(got, lines);
     if (exitCode != 0) {
-        // The name is quoted as a shell would need it: it holds a backslash and a star.
+        // The name is quoted as cmd.exe would need it: it holds a star.
         const QByteArray missing = ": " + windowsErrorText(ERROR_FILE_NOT_FOUND);
-        QVERIFY2(run.err.contains("'" + argument.toUtf8() + "'" + missing), run.err);
+        QVERIFY2(run.err.contains('"' + argument.toUtf8() + '"' + missing), run.err);
     }
 }
 

@@ -89,21 +89,14 @@ Character nextCharacter(std::string_view rest)
     return os::namesAreUtf8() ? utf8Character(rest) : localeCharacter(rest);
 }
 
-// Characters that make a shell word something else: globs, expansions, separators, quotes.
+// Whether the shell would read the character at `i` specially.
 bool isShellSpecial(std::string_view text, std::size_t i)
 {
-    switch (text[i]) {
-    case ' ': case '!': case '"': case '$': case '&': case '\'': case '(': case ')':
-    case '*': case ';': case '<': case '=': case '>': case '?': case '[': case '\\':
-    case '^': case '`': case '|':
-        return true;
-    case '#': case '~': // a comment, a home folder: only as the first character
-        return i == 0;
-    case '{': case '}': // a group only when alone
-        return text.size() == 1;
-    default:
-        return false;
-    }
+    const auto among = [&](std::string_view characters) {
+        return characters.find(text[i]) != std::string_view::npos;
+    };
+    return among(os::kShell.special) || (i == 0 && among(os::kShell.specialFirst))
+        || (text.size() == 1 && among(os::kShell.specialAlone));
 }
 
 constexpr std::string_view kNamedControls = "\a\b\t\n\v\f\r";
@@ -145,9 +138,8 @@ std::string escapedForDollarQuotes(std::string_view text)
 
 std::string shellQuoted(std::string_view text)
 {
-    if (text.empty())
-        return "''";
-    bool special = false;
+    const char quote = os::kShell.quote;
+    bool special = text.empty();
     bool singleQuote = false;
     for (std::string_view rest = text; !rest.empty();) {
         const Character c = nextCharacter(rest);
@@ -160,19 +152,23 @@ std::string shellQuoted(std::string_view text)
     }
     if (!special)
         return std::string(text);
-    // "it's" reads better than 'it'\''s'; inside "..." only $ ` \ " and ! would act.
-    const char quote = singleQuote && text.find_first_of("$`\\\"!") == std::string_view::npos
-        ? '"'
-        : '\'';
     std::string result(1, quote);
+    if (quote == '"') {
+        // cmd.exe: "..." keeps all but itself, which a program reads doubled as one.
+        for (const char c : text)
+            result.append(c == '"' ? 2 : 1, c);
+        return result + '"';
+    }
+    // sh: "it's" reads better than 'it'\''s'; inside "..." only $ ` \ " and ! would act.
+    if (singleQuote && text.find_first_of("$`\\\"!") == std::string_view::npos)
+        result[0] = '"';
     for (const char c : text) {
-        if (c == '\'' && quote == '\'')
+        if (c == '\'' && result[0] == '\'')
             result += "'\\''";
         else
             result += c;
     }
-    result += quote;
-    return result;
+    return result + result[0];
 }
 
 } // namespace cistic::cli

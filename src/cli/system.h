@@ -61,6 +61,17 @@ bool toLocaleCharset(std::string_view utf8, std::string &converted);
 // come from the wide command line while its C runtime knows no UTF-8 locale).
 bool namesAreUtf8();
 
+// The shell whose users read the names in messages (sh, cmd.exe): the characters that make
+// a word something else anywhere in it, as its first character, or alone, and its quote.
+struct Shell
+{
+    std::string_view special;
+    std::string_view specialFirst;
+    std::string_view specialAlone;
+    char quote;
+};
+extern const Shell kShell;
+
 // ---- Files ----
 
 using File = int; // a descriptor

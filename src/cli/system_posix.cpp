@@ -168,6 +168,9 @@ bool namesAreUtf8()
 
 const char *const kPathSeparators = "/";
 
+// Globs, expansions, separators, quotes; a comment, a home folder; a group.
+const Shell kShell{" !\"$&'()*;<=>?[\\^`|", "#~", "{}", '\''};
+
 Error openForReading(const std::string &path, File &file)
 {
     file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

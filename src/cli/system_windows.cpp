@@ -406,6 +406,10 @@ bool namesAreUtf8()
 
 const char *const kPathSeparators = "/\\";
 
+// cmd.exe's separators, redirections, escape, variables (%, and ! where delayed), its quote;
+// and the wildcards that the tool itself expands. A backslash is a folder's separator.
+const Shell kShell{" \"%!&(),;<=>^|*?", "", "", '"'};
+
 Error openForReading(const std::string &path, File &file)
 {
     _doserrno = 0;
