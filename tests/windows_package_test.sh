@@ -131,7 +131,7 @@ timeout 60 "$wine" cistic-cli.exe strip 'kůň.txt' > 'žluť.txt' || fail "no o
 got=$(timeout 60 "$wine" cistic-cli.exe strip '*ň.txt' '??uť.txt' 'nic*.txt' 2> "$work/err" |
     tr '\n' ' ') || true
 [ "$got" = "kun kun " ] || fail "the wildcards gave: $got"
-grep -q "'nic\*.txt': " "$work/err" || fail "a pattern that matched nothing: $(cat "$work/err")"
+grep -q '"nic\*.txt": ' "$work/err" || fail "a pattern that matched nothing: $(cat "$work/err")"
 # (An ASCII name: Wine takes the arguments' encoding from a locale this machine may lack.)
 english=$(LC_ALL=C.UTF-8 "$wine" cistic-cli.exe strip chybi.txt 2>&1 > /dev/null || true)
 czech=$(LC_ALL=cs_CZ.UTF-8 "$wine" cistic-cli.exe strip chybi.txt 2>&1 > /dev/null || true)

@@ -541,7 +541,8 @@ Error openOriginal(const std::string &path, File &file, bool &regular)
     return {};
 }
 
-// Hidden while it is ours; with the right to be given the original's access rules.
+// Hidden from Explorer until copyAccess() gives it the original's attributes; with the
+// right to be given the original's access list.
 Error createNew(const std::string &path, File &file)
 {
     const HANDLE handle = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
