@@ -1586,13 +1586,16 @@ void TestCli::typedInConsole()
 }
 
 // A message on standard error is shown whole in a console of any code page: each letter as
-// itself, not as the two halves of its UTF-8.
+// itself, not as the two halves of its UTF-8; and so is standard output.
 void TestCli::czechMessageInConsole()
 {
-    const QString command =
-        QStringLiteral("chcp 852 >nul & set LC_ALL=cs_CZ.UTF-8& %1 žluť 2>CONOUT$").arg(cliInCmd());
+    const QString command = QStringLiteral("chcp 852 >nul & set LC_ALL=cs_CZ.UTF-8& %1 žluť "
+                                           "2>CONOUT$ & %1 --version >CONOUT$")
+                                .arg(cliInCmd());
     const QByteArray shown = runInConsole(command, {}, m_dir.path());
     QVERIFY2(shown.contains("cistic-cli: neznámý příkaz: žluť\n"), shown.constData());
+    QVERIFY2(shown.contains("cistic-cli (Čistič textu) " CISTIC_VERSION "\n"), shown.constData());
+    QVERIFY2(shown.contains("Licence MIT"), shown.constData());
 }
 
 // Windows before 10 1903 ignores the manifest's UTF-8 code page, and a program's narrow
