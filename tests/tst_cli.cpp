@@ -197,6 +197,17 @@ QByteArray runInConsole(const QString &command, const QByteArray &typed, const Q
     return text.remove(control).toUtf8();
 }
 
+// What the system says for `code` in the user's language, as the tool should print it.
+QByteArray windowsErrorText(DWORD code)
+{
+    wchar_t text[512];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, text, 512, nullptr);
+    QString message = QString::fromWCharArray(text, int(length)).trimmed();
+    if (message.endsWith(u'.'))
+        message.chop(1);
+    return message.toUtf8();
+}
 // A command line of cmd.exe that starts the tool.
 QString cliInCmd()
 {
@@ -489,11 +500,14 @@ void TestCli::closedOutputIsWriteError()
     const QString missing = m_dir.filePath(QStringLiteral("chybí.txt"));
 #ifdef Q_OS_WIN
     const Run run = runCliWritingTo(INVALID_HANDLE_VALUE, {"strip", missing, good}, {});
+    // The system's own text, in the user's language, as for its other errors.
+    const QByteArray reason = windowsErrorText(ERROR_INVALID_HANDLE);
 #else
     const Run run = runShell(QStringLiteral("\"$CLI\" strip '%1' '%2' >&-").arg(missing, good));
+    const QByteArray reason = "Bad file descriptor";
 #endif
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, QByteArray("cistic-cli: standard output: Bad file descriptor\n"));
+    QCOMPARE(run.err, "cistic-cli: standard output: " + reason + '\n');
 }
 
 void TestCli::inputThatIsOutputSkipped_data()
@@ -1492,22 +1506,6 @@ void TestCli::closedPipeQuietOnWindows()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
 }
-#endif
-
-#ifdef Q_OS_WIN
-namespace {
-// What the system says for `code` in the user's language, as the tool should print it.
-QByteArray windowsErrorText(DWORD code)
-{
-    wchar_t text[512];
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, text, 512, nullptr);
-    QString message = QString::fromWCharArray(text, int(length)).trimmed();
-    if (message.endsWith(u'.'))
-        message.chop(1);
-    return message.toUtf8();
-}
-} // namespace
 
 void TestCli::wildcardsExpandedOnWindows_data()
 {

@@ -43,34 +43,50 @@ namespace {
 
 // ---- Errors ----
 
-// The one table from the system's errors to the tool's: what the logic tests, and what the
-// C runtime would have said. The system's code stays with it for the text.
+// The one table between the system's errors and the tool's: what the logic tests, and what
+// the C runtime would have said. The system's code stays with it for the text; an error the
+// tool names itself finds its text through the first row with its errno.
+struct ErrorPair
+{
+    DWORD system;
+    int code;
+};
+constexpr ErrorPair kErrors[] = {
+    {ERROR_FILE_NOT_FOUND, ENOENT},
+    {ERROR_PATH_NOT_FOUND, ENOENT},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_SHARING_VIOLATION, EACCES},
+    {ERROR_FILE_EXISTS, EEXIST},
+    {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_NOT_SAME_DEVICE, EXDEV},
+    {ERROR_INVALID_HANDLE, EBADF},
+    {ERROR_NO_DATA, EPIPE},
+    {ERROR_BROKEN_PIPE, EPIPE},
+    {ERROR_PIPE_NOT_CONNECTED, EPIPE}, // what Wine says
+    {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+    {ERROR_INVALID_PARAMETER, EINVAL},
+    {ERROR_WRITE_FAULT, EIO}, // and every code not above
+};
+
 int errnoOf(DWORD code)
 {
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_NOT_SAME_DEVICE:
-        return EXDEV;
-    case ERROR_INVALID_HANDLE:
-        return EBADF;
-    case ERROR_NO_DATA:
-    case ERROR_BROKEN_PIPE:
-    case ERROR_PIPE_NOT_CONNECTED: // what Wine says
-        return EPIPE;
-    default:
-        return EIO;
+    for (const ErrorPair &pair : kErrors) {
+        if (pair.system == code)
+            return pair.code;
     }
+    return EIO;
+}
+
+DWORD systemCodeOf(int code)
+{
+    for (const ErrorPair &pair : kErrors) {
+        if (pair.code == code)
+            return pair.system;
+    }
+    return 0;
 }
 
 // After a Win32 call.
@@ -344,6 +360,8 @@ std::string errorText(Error error)
 {
     // The C runtime knows only English texts for its errno values; the system's own code
     // has one in the user's language.
+    if (error.system == 0)
+        error.system = systemCodeOf(error.code);
     if (error.system == 0)
         return std::strerror(error.code);
     wchar_t *text = nullptr;
