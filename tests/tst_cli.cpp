@@ -1560,27 +1560,39 @@ void TestCli::systemErrorTextsFromWindows()
 void TestCli::typedInConsole_data()
 {
     QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QByteArray>("stored");
 
-    QTest::newRow("852, a Czech console's") << 852;
-    QTest::newRow("1250, Windows' Central European") << 1250;
-    QTest::newRow("65001, UTF-8") << 65001;
+    const QByteArray typed("Žluťoučký kůň\rúpěl ódy\r\x1A\r");
+    const QByteArray stripped("Zlutoucky kun\nupel ódy\n");
+    QTest::newRow("852, a Czech console's") << 852 << "strip" << typed << stripped;
+    QTest::newRow("1250, Windows' Central European") << 1250 << "strip" << typed << stripped;
+    QTest::newRow("65001, UTF-8") << 65001 << "strip" << typed << stripped;
+    QTest::newRow("Ctrl+Z in a line, then read on")
+        << 852 << "join --space - -" << QByteArray("čaj\r\x1A\rmléko\x1A\r")
+        << QByteArray("čaj mléko \n");
 }
 
 // What is typed into a console reaches the tool as the text it is, whatever the console's code
-// page; a Ctrl+Z on a line of its own ends the input, as for other console tools.
+// page; a Ctrl+Z ends the input there, as for other console tools, and standard input named
+// again reads on.
 void TestCli::typedInConsole()
 {
     QFETCH(int, codePage);
+    QFETCH(QString, arguments);
+    QFETCH(QByteArray, typed);
+    QFETCH(QByteArray, stored);
 
     QTemporaryDir folder(m_dir.filePath(QStringLiteral("console-XXXXXX")));
     QVERIFY(folder.isValid());
-    const QString command = QStringLiteral("chcp %1 >nul & %2 strip <CONIN$ >typed.txt")
+    const QString command = QStringLiteral("chcp %1 >nul & %2 %3 <CONIN$ >typed.txt")
                                 .arg(codePage)
-                                .arg(cliInCmd());
-    runInConsole(command, "Žluťoučký kůň\rúpěl ódy\r\x1A\r", folder.path());
-    QFile typed(folder.filePath(QStringLiteral("typed.txt")));
-    QVERIFY(typed.open(QIODevice::ReadOnly));
-    QCOMPARE(typed.readAll(), QByteArray("Zlutoucky kun\nupel ódy\n"));
+                                .arg(cliInCmd(), arguments);
+    runInConsole(command, typed, folder.path());
+    QFile file(folder.filePath(QStringLiteral("typed.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), stored);
 }
 
 // A message on standard error is shown whole in a console of any code page: each letter as

@@ -175,6 +175,12 @@ Error readConsole(HANDLE handle, ConsoleInput &input, char *buffer, std::size_t 
         }
         input.pending = toUtf8(wide, static_cast<int>(length));
     }
+    if (input.pending.empty()) {
+        // The end, once: a console can be read on, as for `strip - -`.
+        input.ended = false;
+        got = 0;
+        return {};
+    }
     got = std::min(size, input.pending.size());
     std::memcpy(buffer, input.pending.data(), got);
     input.pending.erase(0, got);
@@ -563,8 +569,15 @@ Error openOriginal(const std::string &path, File &file, bool &regular)
 // right to be given the original's access list.
 Error createNew(const std::string &path, File &file)
 {
-    const HANDLE handle = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const std::wstring name = wide(path);
+    const auto create = [&](DWORD access) {
+        return ::CreateFileW(name.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+                             nullptr);
+    };
+    HANDLE handle = create(GENERIC_WRITE | WRITE_DAC);
+    // A share may grant no right to the access list; copyAccess() then says so, if it matters.
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
+        handle = create(GENERIC_WRITE);
     if (handle == INVALID_HANDLE_VALUE)
         return lastError();
     file = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -584,9 +597,16 @@ Error copyAccess(File from, File to)
     const HANDLE copy = handleOf(to);
     PACL accessList = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    DWORD code = ::GetSecurityInfo(original, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                   nullptr, &accessList, nullptr, &descriptor);
-    if (code == ERROR_SUCCESS) {
+    // FAT and exFAT (a USB stick) keep no access lists.
+    DWORD volumeFlags = 0;
+    const bool accessLists =
+        !::GetVolumeInformationByHandleW(original, nullptr, 0, nullptr, nullptr, &volumeFlags,
+                                         nullptr, 0)
+        || (volumeFlags & FILE_PERSISTENT_ACLS);
+    DWORD code = accessLists ? ::GetSecurityInfo(original, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                                 nullptr, nullptr, &accessList, nullptr, &descriptor)
+                             : ERROR_SUCCESS;
+    if (code == ERROR_SUCCESS && descriptor) {
         SECURITY_DESCRIPTOR_CONTROL control = 0;
         DWORD revision;
         ::GetSecurityDescriptorControl(descriptor, &control, &revision);
