@@ -30,6 +30,9 @@
 extern "C" int _dowildcard;
 int _dowildcard = -1;
 
+#ifdef _MSC_VER
+#include <corecrt_startup.h>
+#else
 // The C runtime's wide counterpart of the arguments main() gets (msvcrt.dll, mingw's UCRT).
 struct CrtStartupInfo
 {
@@ -37,6 +40,7 @@ struct CrtStartupInfo
 };
 extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***environment,
                               int expandWildcards, CrtStartupInfo *info);
+#endif
 
 namespace cistic::cli::os {
 namespace {
@@ -349,13 +353,21 @@ ConsoleOutput consoleOutputs[3]; // standard output and error; descriptor 0 is n
 
 std::vector<std::string> arguments(int, char *[])
 {
+    std::vector<std::string> result;
+#ifdef _MSC_VER
+    // The UCRT's own expansion, which setargv.obj would choose for the narrow arguments.
+    if (::_configure_wide_argv(_crt_argv_expanded_arguments) != 0)
+        return result;
+    const int count = __argc;
+    wchar_t **const wideArguments = __wargv;
+#else
     int count = 0;
     wchar_t **wideArguments = nullptr;
     wchar_t **environment = nullptr;
     CrtStartupInfo info{0};
-    std::vector<std::string> result;
     if (::__wgetmainargs(&count, &wideArguments, &environment, _dowildcard, &info) < 0)
         return result;
+#endif
     for (int i = 1; i < count; ++i)
         result.push_back(
             toUtf8(wideArguments[i], static_cast<int>(std::wcslen(wideArguments[i]))));
