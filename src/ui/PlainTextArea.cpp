@@ -140,6 +140,21 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
     QTextCursor cursor = textCursor();
     if (!replaceInBlocks(cursor, std::move(text)))
         return;
+    placeCaret(cursor);
+}
+
+// Qt's drop calls insertFromMimeData() inside an edit block of its own, and a document tells
+// its layout of changes only when the outermost edit block ends: until then each block that
+// the edit changed keeps the rows of its old text. setTextCursor() and ensureCursorVisible()
+// look up the caret's row there, and QPlainTextEdit does not check that the row it finds
+// exists. Inside a ChangeScope the caret is therefore placed when the scope ends, with every
+// edit block closed.
+void PlainTextArea::placeCaret(const QTextCursor &cursor)
+{
+    if (m_scope) {
+        m_scope->placeCaretOnLeaving(cursor);
+        return;
+    }
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -478,10 +493,11 @@ bool PlainTextArea::ChangeScope::undoneOrRedone() const
 
 PlainTextArea::ChangeScope::~ChangeScope() noexcept(false)
 {
-    m_area->m_scope = m_outer;
-    // Leaving because of an exception: what Qt left is not looked at.
-    if (std::uncaught_exceptions() > m_exceptions)
-        return;
+    leave();
+}
+
+void PlainTextArea::ChangeScope::recut()
+{
     if (m_area->m_changeTo < m_area->m_changeFrom || undoneOrRedone())
         return;
     QTextDocument *const document = m_area->document();
@@ -503,4 +519,15 @@ PlainTextArea::ChangeScope::~ChangeScope() noexcept(false)
     }
     TextBlocks::normalize(cursor, from, to, m_area->m_blockBound);
     cursor.endEditBlock();
+}
+
+void PlainTextArea::ChangeScope::leave()
+{
+    m_area->m_scope = m_outer;
+    // Leaving because of an exception: what Qt left is not looked at.
+    if (std::uncaught_exceptions() > m_exceptions)
+        return;
+    recut();
+    if (!m_caret.isNull())
+        m_area->placeCaret(m_caret);
 }

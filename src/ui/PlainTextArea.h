@@ -74,6 +74,7 @@ protected:
 private:
     bool editInOneStep(QKeyEvent *event);
     void selectAsUser(const QTextCursor &cursor);
+    void placeCaret(const QTextCursor &cursor);
     bool replaceInBlocks(QTextCursor &cursor, QString text);
     bool editInBlocks(QTextCursor &cursor, const std::function<void()> &edit);
     void stepOverJoint(int positionBefore, QTextCursor::MoveMode mode,
@@ -92,8 +93,12 @@ private:
 
         // A paste that replaced the selection kept its joint: nothing to mend there.
         void forgetSelection() { m_selectionStart = QTextCursor(); }
+        // Where the caret goes once the edit is over (see placeCaret()).
+        void placeCaretOnLeaving(const QTextCursor &cursor) { m_caret = cursor; }
 
     private:
+        void leave();
+        void recut();
         bool undoneOrRedone() const;
 
         PlainTextArea *const m_area;
@@ -105,6 +110,7 @@ private:
         // Where the selection started before the change, and whether its block was a joint.
         QTextCursor m_selectionStart;
         bool m_selectionStartJoint = false;
+        QTextCursor m_caret;
     };
 
     qsizetype m_blockBound = TextBlocks::kDefaultBound;
