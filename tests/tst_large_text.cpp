@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFontInfo>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -222,10 +223,23 @@ void TestLargeText::randomEditsKeepTheText_data()
 {
     QTest::addColumn<int>("bound");
     QTest::addColumn<quint32>("firstSeed");
+    QTest::addColumn<QFont>("font");
+    // 0: a short text of short lines; else four lines of this length.
+    QTest::addColumn<int>("lineLength");
 
-    QTest::newRow("bound 1") << 1 << 100u;
-    QTest::newRow("bound 4") << 4 << 200u;
-    QTest::newRow("bound 9") << 9 << 300u;
+    // Where a drop lands, and which rows Qt lays out, depends on the font's widths: the same
+    // seeds under three fonts, one of them monospaced. (Seed 200 crashed in a drop, under each
+    // of them, while the caret was set inside Qt's edit block.)
+    const QFont sans(QStringLiteral("DejaVu Sans"), 9);
+    const QFont mono(QStringLiteral("DejaVu Sans Mono"), 9);
+    const QFont serif(QStringLiteral("DejaVu Serif"), 12);
+    QTest::newRow("bound 1, sans") << 1 << 100u << sans << 0;
+    QTest::newRow("bound 4, sans") << 4 << 200u << sans << 0;
+    QTest::newRow("bound 4, monospaced") << 4 << 200u << mono << 0;
+    QTest::newRow("bound 4, serif") << 4 << 200u << serif << 0;
+    QTest::newRow("bound 9, serif") << 9 << 300u << serif << 0;
+    QTest::newRow("the real bound, long lines, sans")
+        << int(TextBlocks::kDefaultBound) << 400u << sans << 9000;
 }
 
 // Random edits through the area's own keys, against a plain string as the model. The seed and
@@ -235,10 +249,14 @@ void TestLargeText::randomEditsKeepTheText()
 {
     QFETCH(int, bound);
     QFETCH(quint32, firstSeed);
+    QFETCH(QFont, font);
+    QFETCH(int, lineLength);
+    QVERIFY2(QFontInfo(font).family() == font.family(),
+             qPrintable(font.family() + " is not installed (./dev.sh deps installs it)"));
 
     const QList<QString> alphabet = {"a", "b", " ", "ž", QString(noBreakSpace),
                                      QString::fromUtf8("\xF0\x9F\x98\x80")};
-    const int seedCount = qEnvironmentVariableIsSet("CISTIC_SEED") ? 1 : 12;
+    const int seedCount = qEnvironmentVariableIsSet("CISTIC_SEED") ? 1 : lineLength > 0 ? 4 : 12;
     const quint32 seed0 = qEnvironmentVariableIsSet("CISTIC_SEED")
                               ? quint32(qEnvironmentVariableIntValue("CISTIC_SEED"))
                               : firstSeed;
@@ -258,11 +276,21 @@ void TestLargeText::randomEditsKeepTheText()
 
         Area area;
         area.setBlockBound(bound);
+        area.setFont(font);
         area.resize(120, 200);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         area.setFocus();
-        QString model = randomText(40, true);
+        QString model;
+        if (lineLength == 0) {
+            model = randomText(40, true);
+        } else {
+            for (int line = 0; line < 4; ++line) {
+                for (int i = 0; i < lineLength; ++i)
+                    model += alphabet.at(random.bounded(alphabet.size()));
+                model += u'\n';
+            }
+        }
         area.setTextInBlocks(model);
         model = pastedText(model);
         // The texts the edits went through, for the undo and redo steps; an edit after an undo

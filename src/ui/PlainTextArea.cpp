@@ -133,10 +133,13 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
         reportOutOfMemory(this);
         return;
     }
-    // A selection is replaced here with its joint kept; nothing to mend afterwards. (In a drop
-    // the dragged text was removed before, by Qt: that is mended afterwards.)
-    if (m_scope && textCursor().hasSelection())
+    // A selection is replaced here with its joint kept. In a drop Qt has removed the dragged
+    // text before: that is mended first, while the blocks are as Qt's removal left them.
+    if (m_scope) {
+        QTextCursor mending(document());
+        m_scope->mendRemovedSelection(mending);
         m_scope->forgetSelection();
+    }
     QTextCursor cursor = textCursor();
     if (!replaceInBlocks(cursor, std::move(text)))
         return;
@@ -465,14 +468,43 @@ PlainTextArea::ChangeScope::ChangeScope(PlainTextArea *area, bool undoOrRedoKey)
     area->m_scope = this;
     area->m_changeFrom = std::numeric_limits<int>::max();
     area->m_changeTo = -1;
+    // Where Qt's removal of this selection would leave the remaining block with the format of
+    // the block where the selection ends (see TextBlocks::removeSelectedText()): the two ends
+    // stay where they are whatever is inserted at them, and meet once the selection is gone.
     const QTextCursor cursor = area->textCursor();
-    if (cursor.hasSelection()) {
-        // Stays where the selection started, whatever is removed or inserted around it.
+    const QTextBlock first = area->document()->findBlock(cursor.selectionStart());
+    if (cursor.hasSelection() && first.position() == cursor.selectionStart()
+        && area->document()->findBlock(cursor.selectionEnd()) != first) {
         m_selectionStart = QTextCursor(area->document());
         m_selectionStart.setPosition(cursor.selectionStart());
         m_selectionStart.setKeepPositionOnInsert(true);
-        m_selectionStartJoint = TextBlocks::isJoint(m_selectionStart.block());
+        m_selectionEnd = QTextCursor(area->document());
+        m_selectionEnd.setPosition(cursor.selectionEnd());
+        m_selectionEnd.setKeepPositionOnInsert(true);
+        m_selectionStartJoint = TextBlocks::isJoint(first);
     }
+}
+
+// Whether the selection is gone and left its block with the wrong joint mark. Looked at once:
+// after that the blocks may be cut anew, and the block at the selection's start another one.
+bool PlainTextArea::ChangeScope::removalLostJoint()
+{
+    const bool lost = !m_selectionStart.isNull()
+                      && m_selectionEnd.position() == m_selectionStart.position()
+                      && m_selectionStart.atBlockStart()
+                      && TextBlocks::isJoint(m_selectionStart.block()) != m_selectionStartJoint;
+    if (!lost)
+        forgetSelection();
+    return lost;
+}
+
+void PlainTextArea::ChangeScope::mendRemovedSelection(QTextCursor &cursor)
+{
+    if (!removalLostJoint())
+        return;
+    cursor.setPosition(m_selectionStart.position());
+    TextBlocks::setJoint(cursor, m_selectionStartJoint);
+    forgetSelection();
 }
 
 // After an undo or a redo the text is as it was after or before an edit: cutting it again
@@ -504,19 +536,11 @@ void PlainTextArea::ChangeScope::recut()
     const int last = document->characterCount() - 1;
     const int from = std::clamp(m_area->m_changeFrom, 0, last);
     const int to = std::clamp(m_area->m_changeTo, from, last);
-    // A removed selection that started at a block's start left the remaining block with the
-    // format of the block where it ended (see TextBlocks::removeSelectedText()).
-    const bool wrongJoint = !m_selectionStart.isNull()
-                            && TextBlocks::isJoint(m_selectionStart.block())
-                                   != m_selectionStartJoint;
-    if (!wrongJoint && TextBlocks::isNormal(document, from, to, m_area->m_blockBound))
+    if (!removalLostJoint() && TextBlocks::isNormal(document, from, to, m_area->m_blockBound))
         return;
     QTextCursor cursor(document);
     cursor.joinPreviousEditBlock();
-    if (wrongJoint) {
-        cursor.setPosition(m_selectionStart.position());
-        TextBlocks::setJoint(cursor, m_selectionStartJoint);
-    }
+    mendRemovedSelection(cursor);
     TextBlocks::normalize(cursor, from, to, m_area->m_blockBound);
     cursor.endEditBlock();
 }

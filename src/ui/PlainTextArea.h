@@ -91,14 +91,17 @@ private:
         ChangeScope(const ChangeScope &) = delete;
         ChangeScope &operator=(const ChangeScope &) = delete;
 
+        // Gives the block where Qt removed the selection back the joint mark it had.
+        void mendRemovedSelection(QTextCursor &cursor);
         // A paste that replaced the selection kept its joint: nothing to mend there.
-        void forgetSelection() { m_selectionStart = QTextCursor(); }
+        void forgetSelection() { m_selectionStart = m_selectionEnd = QTextCursor(); }
         // Where the caret goes once the edit is over (see placeCaret()).
         void placeCaretOnLeaving(const QTextCursor &cursor) { m_caret = cursor; }
 
     private:
         void leave();
         void recut();
+        bool removalLostJoint();
         bool undoneOrRedone() const;
 
         PlainTextArea *const m_area;
@@ -107,8 +110,10 @@ private:
         const int m_undoSteps;
         const int m_redoSteps;
         const int m_exceptions = std::uncaught_exceptions();
-        // Where the selection started before the change, and whether its block was a joint.
+        // Where the selection started and ended before the change, and whether its first
+        // block was a joint; only for a selection from a block's start into a later block.
         QTextCursor m_selectionStart;
+        QTextCursor m_selectionEnd;
         bool m_selectionStartJoint = false;
         QTextCursor m_caret;
     };
