@@ -66,6 +66,9 @@ got=$(completes cistic-cli join --space --pa)
 [ "$got" = --paragraphs ] || { echo "bash completes 'join --space --pa' to: $got"; exit 1; }
 got=$(completes cistic-cli strip --in)
 [ "$got" = --in-place ] || { echo "bash completes 'cistic-cli strip --in' to: $got"; exit 1; }
+got=$(completes cistic-cli strip - | tr '\n' ' ')
+[ "$got" = "--decomposed --keep-line-ends -i --in-place --help --version -- " ] ||
+    { echo "bash completes 'cistic-cli strip -' to: $got"; exit 1; }
 echo "bash completion: ok"
 # fish completes from the vendor file itself; its own files go to a throwaway home.
 got=$(HOME="$work/home" fish --no-config -c \

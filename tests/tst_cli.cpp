@@ -17,13 +17,21 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 
-#include <algorithm>
 #else
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/xattr.h>
 #endif
 
 namespace {
@@ -138,6 +146,7 @@ private slots:
     void helpAndVersion();
     void failedWriteReported();
     void closedPipeEndsQuietly();
+    void closedPipeIgnoredIsWriteError();
     void closedOutputIsWriteError();
     void inputThatIsOutputSkipped_data();
     void inputThatIsOutputSkipped();
@@ -153,10 +162,19 @@ private slots:
     void namesQuotedForShell();
     void optionsAsModel_data();
     void optionsAsModel();
+    void keepLineEnds_data();
+    void keepLineEnds();
     void inPlace_data();
     void inPlace();
     void inPlaceFollowsLinks();
     void inPlaceBackupAlreadyLinked();
+    void inPlaceUnchangedFileUntouched_data();
+    void inPlaceUnchangedFileUntouched();
+    void inPlaceFileNamedTwice_data();
+    void inPlaceFileNamedTwice();
+    void inPlaceRefusesSocket();
+    void inPlaceKeepsAccessRules_data();
+    void inPlaceKeepsAccessRules();
     void inPlaceRefusals_data();
     void inPlaceRefusals();
     void rawBytesPassThrough();
@@ -274,25 +292,40 @@ void TestCli::unreadableFileNamedOthersProcessed()
 void TestCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
 
-    QTest::newRow("no command") << QStringList{};
-    QTest::newRow("unknown command") << QStringList{"split"};
-    QTest::newRow("unknown option") << QStringList{"strip", "--space"};
-    QTest::newRow("option before command") << QStringList{"--space", "join"};
-    QTest::newRow("misspelt option") << QStringList{"join", "--spaces"};
-    QTest::newRow("join's option for strip") << QStringList{"strip", "--paragraphs"};
-    QTest::newRow("strip's option for join") << QStringList{"join", "--decomposed"};
-    QTest::newRow("in place without a file") << QStringList{"strip", "-i"};
-    QTest::newRow("standard input in place") << QStringList{"join", "--in-place=.bak", "-"};
+    QTest::newRow("no command") << QStringList{} << QByteArray("missing command");
+    QTest::newRow("only --") << QStringList{"--"} << QByteArray("missing command");
+    QTest::newRow("unknown command") << QStringList{"split"} << QByteArray("unknown command: split");
+    QTest::newRow("unknown option") << QStringList{"strip", "--space"}
+                                    << QByteArray("unknown option: --space");
+    QTest::newRow("option before command") << QStringList{"--space", "join"}
+                                           << QByteArray("unknown option: --space");
+    QTest::newRow("unknown option before command") << QStringList{"--frob"}
+                                                   << QByteArray("unknown option: --frob");
+    QTest::newRow("misspelt option") << QStringList{"join", "--spaces"}
+                                     << QByteArray("unknown option: --spaces");
+    QTest::newRow("join's option for strip") << QStringList{"strip", "--paragraphs"}
+                                             << QByteArray("unknown option: --paragraphs");
+    QTest::newRow("strip's option for join") << QStringList{"join", "--decomposed"}
+                                             << QByteArray("unknown option: --decomposed");
+    QTest::newRow("strip's line ends for join") << QStringList{"join", "--keep-line-ends"}
+                                                << QByteArray("unknown option: --keep-line-ends");
+    QTest::newRow("in place without a file") << QStringList{"strip", "-i"}
+                                             << QByteArray("no file to edit in place");
+    QTest::newRow("standard input in place") << QStringList{"join", "--in-place=.bak", "-"}
+                                             << QByteArray("standard input cannot be edited");
 }
 
 void TestCli::usageErrors()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
 
     const Run run = runCli(arguments, "čaj\n");
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("cistic-cli: " + message), run.err.constData());
     QVERIFY2(run.err.contains("Usage: cistic-cli"), run.err.constData());
 }
 
@@ -302,6 +335,9 @@ void TestCli::helpAndVersion()
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.contains("Commands:"));
     QVERIFY(runCli({"strip", "--help"}).out.contains("Commands:"));
+    // Before the command, where any other option is an error, --help and --version still are.
+    QCOMPARE(runCli({"--space", "--help"}).exitCode, 0);
+    QCOMPARE(runCli({"--version", "join"}).exitCode, 0);
     // As GNU tools have it: program, package and version, then copyright and licence.
     const Run version = runCli({"--version"});
     QCOMPARE(version.exitCode, 0);
@@ -338,6 +374,24 @@ void TestCli::closedPipeEndsQuietly()
     QVERIFY(status.open(QIODevice::ReadOnly));
     QCOMPARE(status.readAll().trimmed(), QByteArray("141"));
     QCOMPARE(run.err, QByteArray());
+}
+
+// A parent that ignores SIGPIPE (`trap '' PIPE`) is told about the closed pipe, once, with
+// status 1, as cat tells it.
+void TestCli::closedPipeIgnoredIsWriteError()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs /bin/sh, trap and head; Windows has no SIGPIPE");
+#endif
+    const QString big =
+        writeFile("big.txt", QByteArray("Žluťoučký kůň pěl ódy.\n").repeated(200000));
+    const Run run = runShell(QStringLiteral("trap '' PIPE; { \"$CLI\" strip '%1'; echo $? > '%2'; "
+                                            "} | head -c 10 > /dev/null")
+                                 .arg(big, m_dir.filePath("status")));
+    QFile status(m_dir.filePath("status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QCOMPARE(status.readAll().trimmed(), QByteArray("1"));
+    QCOMPARE(run.err, QByteArray("cistic-cli: write error: Broken pipe\n"));
 }
 
 // Started with its output closed, the tool would open the first file as descriptor 1 and take
@@ -729,6 +783,64 @@ void TestCli::optionsAsModel()
     QCOMPARE(runCliInPieces(arguments, pieces), expected);
 }
 
+void TestCli::keepLineEnds_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QStringList plain;
+    const QStringList decomposed{"--decomposed"};
+    const QByteArrayList everyEnd{"Kůň\r\nčaj\rěš\xE2\x80\xA8žluť\xE2\x80\xA9\n\nó"};
+    const QByteArray everyEndStripped("Kun\r\ncaj\res\xE2\x80\xA8zlut\xE2\x80\xA9\n\nó");
+    QTest::newRow("every line end, no final one") << plain << everyEnd << everyEndStripped;
+    QTest::newRow("decomposed, every line end, no final one")
+        << decomposed << everyEnd << everyEndStripped;
+    QTest::newRow("decomposed, separator cut, mark after it kept")
+        << decomposed << QByteArrayList{"U\xCC\x8A\xE2", "\x80", "\xA8\xCC\x8C" "e\xCC\x8C"}
+        << QByteArray("U\xE2\x80\xA8\xCC\x8C" "e");
+    QTest::newRow("decomposed, a lead byte that starts no separator")
+        << decomposed << QByteArrayList{"a\xE2\x80", "z\xCC\x8C\xE2", "\xE2\x80\xA9\xE2"}
+        << QByteArray("a\xE2\x80z\xE2\xE2\x80\xA9\xE2");
+    QTest::newRow("decomposed, CR LF cut, base letter before it")
+        << decomposed << QByteArrayList{"s\r", "\ns\xCC", "\x8C\r\n"} << QByteArray("s\r\ns\r\n");
+    QTest::newRow("JSON with a raw line separator in a string")
+        << plain << QByteArrayList{"{\"t\":\"a\xE2\x80\xA8" "č\"}"}
+        << QByteArray("{\"t\":\"a\xE2\x80\xA8" "c\"}");
+}
+
+// strip --keep-line-ends changes the letters alone, whole and in pieces, as the model of the
+// operations' tests does with the line ends left in the text; it is what -i writes.
+void TestCli::keepLineEnds()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QByteArray, expected);
+
+    const std::string text = pieces.join().toStdString();
+    std::string withBases; // the decomposed letters of the reference, left to right
+    for (std::size_t i = 0; i < text.size();) {
+        const auto &table = reference::decomposedLetters();
+        const auto letter = std::find_if(table.begin(), table.end(), [&](const auto &row) {
+            return options.contains(u"--decomposed") && text.compare(i, row.first.size(), row.first) == 0;
+        });
+        withBases += letter == table.end() ? text[i] : letter->second;
+        i += letter == table.end() ? 1 : letter->first.size();
+    }
+    QCOMPARE(QByteArray::fromStdString(reference::removeCzechCharacters(withBases)), expected);
+
+    const QStringList arguments = QStringList{"strip", "--keep-line-ends"} + options;
+    const Run run = runCli(arguments, pieces.join());
+    QCOMPARE(run.out, expected);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(runCliInPieces(arguments, pieces), expected);
+    const QString file = writeFile(QStringLiteral("keep.txt"), pieces.join());
+    QCOMPARE(runCli(QStringList{"strip", "-i"} + options + QStringList{file}).exitCode, 0);
+    QFile edited(file);
+    QVERIFY(edited.open(QIODevice::ReadOnly));
+    QCOMPARE(edited.readAll(), expected);
+}
+
 void TestCli::inPlace_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -739,11 +851,11 @@ void TestCli::inPlace_data()
 
     const QByteArray text("Kůň\r\nslo-\nvo\n\nU\xCC\x8Akol\n");
     QTest::newRow("strip -i") << QStringList{"strip", "-i"} << text
-                              << QByteArray("Kun\nslo-\nvo\n\nU\xCC\x8Akol\n") << 0640
+                              << QByteArray("Kun\r\nslo-\nvo\n\nU\xCC\x8Akol\n") << 0640
                               << QString();
     QTest::newRow("strip --decomposed --in-place")
         << QStringList{"strip", "--decomposed", "--in-place"} << text
-        << QByteArray("Kun\nslo-\nvo\n\nUkol\n") << 0600 << QString();
+        << QByteArray("Kun\r\nslo-\nvo\n\nUkol\n") << 0600 << QString();
     QTest::newRow("join -i.bak, read-only file")
         << QStringList{"join", "-i.bak"} << text << QByteArray("Kůňslo-voU\xCC\x8Akol\n") << 0444
         << QStringLiteral(".bak");
@@ -859,6 +971,213 @@ void TestCli::inPlaceBackupAlreadyLinked()
     QCOMPARE(run.exitCode, 0);
     const QMap<QString, QByteArray> expected{{"kůň.txt", "kun\n"}, {"kůň.txt.bak", "kůň\n"}};
     QCOMPARE(snapshot(folder.path()), expected);
+#endif
+}
+
+void TestCli::inPlaceUnchangedFileUntouched_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("strip, no letter, CR LF and no final line end")
+        << QStringList{"strip", "-i"} << QByteArray("plain\r\nlast");
+    QTest::newRow("strip --decomposed, o with acute and a separator")
+        << QStringList{"strip", "--decomposed", "-i"} << QByteArray("ó o\xCC\x81\xE2\x80\xA8x");
+    QTest::newRow("strip -i.bak: the backup is a copy")
+        << QStringList{"strip", "-i.bak"} << QByteArray("a\rb\n");
+    QTest::newRow("join, its own result") << QStringList{"join", "-i"} << QByteArray("kůň\n");
+    QTest::newRow("join --paragraphs, its own result")
+        << QStringList{"join", "--paragraphs", "--in-place"} << QByteArray("ab\n\ncd\n");
+}
+
+// A file the command does not change keeps its inode, its times and its other names; with a
+// backup suffix the backup is a copy, and nothing else is left behind.
+void TestCli::inPlaceUnchangedFileUntouched()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, text);
+
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("unchanged-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("kůň.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.write(text) == text.size() && file.flush());
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    file.close();
+#ifndef Q_OS_WIN
+    QVERIFY(QFile::link(path, folder.filePath(QStringLiteral("link")))); // a symbolic one
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(folder.filePath(QStringLiteral("second name"))).constData()),
+             0);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+#endif
+    QMap<QString, QByteArray> expected = snapshot(folder.path());
+
+    const Run run = runCli(arguments + QStringList{path});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    const QString backup = arguments.last().startsWith(u"-i") ? arguments.last().mid(2) : QString();
+    if (!backup.isEmpty())
+        expected[QStringLiteral("kůň.txt") + backup] = text;
+    QCOMPARE(snapshot(folder.path()), expected);
+    QCOMPARE(QFileInfo(path).lastModified().toUTC(), old);
+#ifndef Q_OS_WIN
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+#endif
+}
+
+void TestCli::inPlaceFileNamedTwice_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("second"); // how the file is named again: "t", or a link's name
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("same name, with a backup")
+        << QStringList{"join", "--space", "-i.bak"} << "t"
+        << QByteArray("cistic-cli: t: the same file as t, not edited again\n");
+    QTest::newRow("a second hard link") << QStringList{"join", "--space", "-i"} << "hard"
+                                        << QByteArray("cistic-cli: hard: the same file as t, "
+                                                      "not edited again\n");
+    QTest::newRow("a symbolic link") << QStringList{"join", "--space", "--in-place"} << "soft"
+                                     << QByteArray("cistic-cli: soft: the same file as t, "
+                                                   "not edited again\n");
+    QTest::newRow("the backup just made")
+        << QStringList{"join", "--space", "-i.bak"} << "t.bak"
+        << QByteArray("cistic-cli: t.bak: the same file as t, not edited again\n");
+}
+
+// One file named twice in one run is edited once: the second naming is reported and skipped,
+// and a backup holds the original, not a once-edited text.
+void TestCli::inPlaceFileNamedTwice()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, second);
+    QFETCH(QByteArray, message);
+#ifdef Q_OS_WIN
+    if (second != u"t")
+        QSKIP("links need a privilege on Windows, and a backup there is a copy, a file of its own");
+#endif
+
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("twice-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QDir dir(folder.path());
+    QFile file(dir.filePath(QStringLiteral("t")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a\nb\n") == 4);
+    file.close();
+    QMap<QString, QByteArray> expected{{"t", "a b \n"}};
+#ifndef Q_OS_WIN
+    if (second == u"hard") {
+        QCOMPARE(::link(QFile::encodeName(dir.filePath("t")).constData(),
+                        QFile::encodeName(dir.filePath("hard")).constData()),
+                 0);
+        expected[QStringLiteral("hard")] = "a\nb\n"; // the old file, under its other name
+    }
+#endif
+    if (second == u"soft") {
+        QVERIFY(QFile::link(QStringLiteral("t"), dir.filePath(QStringLiteral("soft"))));
+        expected[QStringLiteral("soft")] = "<link to " + dir.filePath("t").toUtf8() + '>';
+    }
+    if (arguments.contains(QStringLiteral("-i.bak")))
+        expected[QStringLiteral("t.bak")] = "a\nb\n";
+
+    const Run run = runCli(arguments + QStringList{"t", second}, {}, folder.path());
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(snapshot(folder.path()), expected);
+}
+
+// A socket, as a FIFO, is not a file to replace; opening it would fail with another error.
+void TestCli::inPlaceRefusesSocket()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Unix-domain sockets with a name in the file system");
+#else
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("socket-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("sock")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(socket >= 0);
+    QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+
+    const Run run = runCli({"strip", "-i", "sock"}, {}, folder.path());
+    ::close(socket);
+    QCOMPARE(run.err, QByteArray("cistic-cli: sock: not a regular file, not edited\n"));
+    QCOMPARE(run.exitCode, 1);
+#endif
+}
+
+void TestCli::inPlaceKeepsAccessRules_data()
+{
+    QTest::addColumn<bool>("unprivileged"); // as nobody, where the tests run as root
+    QTest::newRow("as the user running the tests") << false;
+    QTest::newRow("as an ordinary user") << true;
+}
+
+// In a folder whose default ACL would give a new file other rights, each edited file keeps its
+// own: an ACL with a named user (whose mask must not become the group's bits), no ACL at all,
+// its owner and group, its mode, and a user attribute.
+void TestCli::inPlaceKeepsAccessRules()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("ACLs and extended attributes as Linux has them");
+#else
+    QFETCH(bool, unprivileged);
+    if (runShell(QStringLiteral("command -v setfacl && command -v getfacl")).exitCode != 0)
+        QSKIP("needs setfacl and getfacl (package acl)");
+    QString prefix;
+    if (unprivileged && ::geteuid() == 0) {
+        if (runShell(QStringLiteral("command -v setpriv")).exitCode != 0)
+            QSKIP("running as root, and setpriv (util-linux) is missing to drop the rights");
+        prefix = QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    } else if (unprivileged) {
+        QSKIP("not root: the other row runs as this ordinary user");
+    }
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("access-XXXXXX")));
+    QVERIFY(folder.isValid());
+    if (!prefix.isEmpty())
+        QCOMPARE(::chown(QFile::encodeName(folder.path()).constData(), 65534, 65534), 0);
+    // As root the ACL's file belongs to someone else, as in a shared folder.
+    const QString owner = ::geteuid() == 0 && prefix.isEmpty()
+        ? QStringLiteral(" && chown 1234:5678 acl")
+        : QString();
+    const Run setup = runShell(
+        QStringLiteral("cd '%1' && %2sh -c 'printf \"k\\305\\257\\305\\210\\r\\n\" > acl "
+                       "&& cp acl plain && chmod 600 acl && chmod 640 plain "
+                       "&& setfacl -m u:4321:rw acl && setfacl -d -m u:4321:rwx,g:4322:r-x .'%3")
+            .arg(folder.path(), prefix, owner));
+    if (setup.exitCode != 0)
+        QSKIP(qPrintable("no ACLs here, or nobody cannot reach the test's folder: " + setup.err));
+    const QByteArray aclFile = QFile::encodeName(folder.filePath(QStringLiteral("acl")));
+    const bool userAttribute = ::setxattr(aclFile.constData(), "user.cistic", "kept", 4, 0) == 0;
+    const QString rules = QStringLiteral("cd '%1' && getfacl -cn acl plain && stat -c '%a %u %g' "
+                                         "acl plain")
+                              .arg(folder.path());
+    const QByteArray before = runShell(rules).out;
+    QVERIFY2(before.contains("user:4321:rw-\ngroup::---\nmask::rw-"), before.constData());
+
+    const Run run = runShell(
+        QStringLiteral("cd '%1' && %2\"$CLI\" strip -i acl plain").arg(folder.path(), prefix));
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    const QMap<QString, QByteArray> edited{{"acl", "kun\r\n"}, {"plain", "kun\r\n"}};
+    QCOMPARE(snapshot(folder.path()), edited);
+    QCOMPARE(runShell(rules).out, before);
+    if (userAttribute) {
+        char value[8] = {};
+        QCOMPARE(::getxattr(aclFile.constData(), "user.cistic", value, sizeof value), 4);
+        QCOMPARE(QByteArray(value), QByteArray("kept"));
+    }
 #endif
 }
 

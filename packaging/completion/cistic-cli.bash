@@ -10,13 +10,13 @@ _cistic_cli()
     local options word
     case ${COMP_WORDS[1]} in
     join) options='--space --paragraphs --dehyphenate -i --in-place --help --version --' ;;
-    strip) options='--decomposed -i --in-place --help --version --' ;;
+    strip) options='--decomposed --keep-line-ends -i --in-place --help --version --' ;;
     *) return ;;
     esac
     for word in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
         [[ $word == -- ]] && options=
     done
-    if [[ $cur == -?* && -n $options ]]; then
+    if [[ $cur == -* && -n $options ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     elif declare -F _filedir > /dev/null; then
         _filedir # bash-completion's, which knows quoting and ~

@@ -13,5 +13,7 @@ complete -c cistic-cli -n '__fish_seen_subcommand_from join' -l dehyphenate \
     -d 'Rejoin words divided at a line end'
 complete -c cistic-cli -n '__fish_seen_subcommand_from strip' -l decomposed \
     -d 'Also base letters with a combining caron, acute or ring'
+complete -c cistic-cli -n '__fish_seen_subcommand_from strip' -l keep-line-ends \
+    -d 'Leave every line end as it is'
 complete -c cistic-cli -n '__fish_seen_subcommand_from join strip' -s i -l in-place \
     -d 'Edit the files in place; a suffix keeps the originals'

@@ -2,12 +2,11 @@
 
 #include "quote.h"
 
-#include <cstdio>
+#include "system.h"
 
-#ifndef _WIN32
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
-#endif
 
 namespace cistic::cli {
 namespace {
@@ -28,10 +27,10 @@ bool isLayoutControl(char32_t c)
         || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-#ifdef _WIN32
-// Windows' C runtime knows no UTF-8 locale, but the program's code page is UTF-8 (its
-// manifest), so names are UTF-8 and every valid character but the controls is shown.
-Character nextCharacter(std::string_view rest)
+// Where names are UTF-8 whatever the locale (Windows' C runtime knows no UTF-8 locale, but the
+// program's code page is UTF-8, from its manifest): every valid character but the controls is
+// shown.
+Character utf8Character(std::string_view rest)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
     const unsigned char lead = byte(0);
@@ -69,9 +68,8 @@ Character nextCharacter(std::string_view rest)
     c.printable = code >= 0xA0 && !isLayoutControl(code);
     return c;
 }
-#else
 // What the user's locale (LC_CTYPE) calls a character, and whether it calls it printable.
-Character nextCharacter(std::string_view rest)
+Character localeCharacter(std::string_view rest)
 {
     Character c;
     std::mbstate_t state{};
@@ -86,7 +84,11 @@ Character nextCharacter(std::string_view rest)
         && !isLayoutControl(c.code);
     return c;
 }
-#endif
+
+Character nextCharacter(std::string_view rest)
+{
+    return os::namesAreUtf8() ? utf8Character(rest) : localeCharacter(rest);
+}
 
 // Characters that make a shell word something else: globs, expansions, separators, quotes.
 bool isShellSpecial(std::string_view text, std::size_t i)

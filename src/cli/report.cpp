@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+
+#include "report.h"
+
+#include "messages.h"
+#include "quote.h"
+#include "system.h"
+
+#include <cstdio>
+
+namespace cistic::cli {
+
+std::string withArguments(std::string_view pattern,
+                          std::initializer_list<std::string_view> arguments)
+{
+    std::string text;
+    auto argument = arguments.begin();
+    for (std::size_t at; argument != arguments.end()
+         && (at = pattern.find("%s")) != std::string_view::npos;
+         ++argument) {
+        text.append(pattern.substr(0, at)).append(*argument);
+        pattern.remove_prefix(at + 2);
+    }
+    return text.append(pattern);
+}
+
+std::string withArgument(std::string_view pattern, std::string_view argument)
+{
+    return withArguments(pattern, {argument});
+}
+
+void printError(std::string_view message)
+{
+    std::fprintf(stderr, "cistic-cli: %.*s\n", static_cast<int>(message.size()),
+                 message.data());
+}
+
+std::string displayName(const std::string &file)
+{
+    return file == "-" ? std::string(tr("standard input")) : shellQuoted(file);
+}
+
+int printText(std::string_view text)
+{
+    const os::Error error = os::writeAll(os::kStandardOutput, text);
+    if (!error)
+        return 0;
+    printError(withArgument(tr("write error: %s"), os::errorText(error)));
+    return 1;
+}
+
+} // namespace cistic::cli
