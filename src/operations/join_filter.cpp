@@ -7,6 +7,7 @@
 
 #include "held_bytes.h"
 #include "unicode_letters.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -43,10 +44,26 @@ constexpr std::size_t kOutputSlack = 64;
 
 constexpr std::ptrdiff_t kUndecided = -1;
 
-bool isBlank(unsigned char byte)
+// Spaces and tabs: what a line may begin with and still be plain for the copy loops.
+bool isSpaceOrTab(unsigned char byte)
 {
     return byte == ' ' || byte == '\t';
 }
+
+// What a blank line may hold, in paragraph mode: spaces, tabs, form feeds, vertical tabs.
+bool isBlank(unsigned char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\f' || byte == '\v';
+}
+
+bool isDigit(char32_t codePoint)
+{
+    return codePoint - '0' < 10;
+}
+
+// Up to this many spaces and tabs at the start of the next line, the copy loops look past
+// them for its text themselves; a longer run goes the slow way, which bounds what it holds.
+constexpr std::ptrdiff_t kPlainBlankStart = 32;
 
 // The length of the line break at p, or 0 where none starts; kUndecided when only the bytes
 // after `end` can tell.
@@ -67,20 +84,6 @@ std::ptrdiff_t breakLength(const unsigned char *p, const unsigned char *end, boo
     if (last || (end - p == 2 && p[1] != kSeparatorSecond))
         return 0;
     return kUndecided;
-}
-
-// Whether the UTF-8 sequence that starts at p is cut off by `end`: more bytes could complete
-// it.
-bool cutOff(const unsigned char *p, const unsigned char *end)
-{
-    const auto have = static_cast<std::size_t>(end - p);
-    if (have >= utf8SequenceLength(*p))
-        return false;
-    for (std::size_t i = 1; i < have; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return false;
-    }
-    return true;
 }
 
 #ifndef CISTIC_JOIN_SSE2
@@ -109,9 +112,11 @@ bool plainLineEnd(const unsigned char *lf, const unsigned char *lineStart,
     }
     if constexpr (kParagraphs) {
         const unsigned char *next = lf + 1;
-        while (next < end && isBlank(*next))
+        const unsigned char *const limit =
+            end - next > kPlainBlankStart ? next + kPlainBlankStart : end;
+        while (next < limit && isSpaceOrTab(*next))
             ++next;
-        if (next == end || *next <= ' ' || *next == kSeparatorLead)
+        if (next == limit || *next <= ' ' || *next == kSeparatorLead)
             return false;
     }
     return true;
@@ -297,32 +302,72 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
 }
 #endif
 
-// The code point that ends just before bytes[end], with `start` set to where it begins; or
-// kNoCodePoint where the bytes there are not one whole sequence.
-char32_t codePointBefore(const unsigned char *bytes, std::size_t end, std::size_t &start)
+// A line's last characters as the hyphen rules see them: a word (letters, each perhaps
+// followed by combining marks) and whether it is written in capitals only, or an ASCII digit.
+// Invalid bytes are no characters: they end a word as a space does.
+detail::LineTail tailAfter(detail::LineTail before, const unsigned char *begin,
+                               const unsigned char *end)
 {
-    if (end == 0)
-        return kNoCodePoint;
-    std::size_t i = end - 1;
-    while (i > 0 && end - i < 4 && (bytes[i] & 0xC0) == 0x80)
-        --i;
-    start = i;
-    std::size_t length;
-    const char32_t codePoint = decodeUtf8(bytes + i, end - i, length);
-    return length == end - i ? codePoint : kNoCodePoint;
+    using Kind = detail::LineTail::Kind;
+    const unsigned char *p = end;
+    // Marks that begin the bytes, or all of them, belong to the character before them.
+    const auto marksBack = [&](const unsigned char *from) {
+        while (from > begin) {
+            const utf8::Character c = utf8::decodeBefore(begin, static_cast<std::size_t>(from - begin));
+            if (!isMark(c.codePoint))
+                break;
+            from -= c.length;
+        }
+        return from;
+    };
+    p = marksBack(p);
+    if (p == begin)
+        return p == end || before.kind == Kind::Word ? before : detail::LineTail{};
+    utf8::Character c = utf8::decodeBefore(begin, static_cast<std::size_t>(p - begin));
+    if (!isLetter(c.codePoint)) {
+        if (p == end && isDigit(c.codePoint))
+            return {Kind::Digit, false};
+        return {};
+    }
+    bool capitals = isCapitalLetter(c.codePoint);
+    for (p -= c.length;;) {
+        p = marksBack(p);
+        if (p == begin) {
+            // The word may have begun before these bytes.
+            if (before.kind == Kind::Word)
+                capitals = capitals && before.capitals;
+            break;
+        }
+        c = utf8::decodeBefore(begin, static_cast<std::size_t>(p - begin));
+        if (!isLetter(c.codePoint))
+            break;
+        capitals = capitals && isCapitalLetter(c.codePoint);
+        p -= c.length;
+    }
+    return {Kind::Word, capitals};
 }
 
-// Whether bytes[0..size) ends in a letter and '-'; a letter followed by one combining mark
-// counts as a letter.
-bool endsInLetterAndHyphen(const unsigned char *bytes, std::size_t size)
+enum class Decision { No, Yes, Undecided };
+
+// Whether the word that begins at p (with a capital letter) is written in capitals only, as far
+// as its first JoinFilter::kCapitalsLookahead bytes show; Undecided where only bytes after
+// `end` can tell.
+Decision capitalsWord(const unsigned char *p, const unsigned char *end, bool last)
 {
-    if (size < 2 || bytes[size - 1] != '-')
-        return false;
-    std::size_t start;
-    char32_t before = codePointBefore(bytes, size - 1, start);
-    if (before >= 0x300 && before <= 0x36F)
-        before = codePointBefore(bytes, start, start);
-    return before != kNoCodePoint && isLetter(before);
+    for (const unsigned char *q = p; q - p < std::ptrdiff_t{JoinFilter::kCapitalsLookahead};) {
+        const auto rest = static_cast<std::size_t>(end - q);
+        if (rest == 0 || (!last && utf8::isIncomplete(q, rest)))
+            return last ? Decision::Yes : Decision::Undecided;
+        const utf8::Character c = utf8::decode(q, rest);
+        if (isLetter(c.codePoint)) {
+            if (!isCapitalLetter(c.codePoint))
+                return Decision::No;
+        } else if (!isMark(c.codePoint)) {
+            return Decision::Yes; // the word ends
+        }
+        q += c.length;
+    }
+    return Decision::Yes;
 }
 
 } // namespace
@@ -357,8 +402,9 @@ std::size_t JoinFilter::maxOutput(std::size_t chunkSize) const
 {
     // A byte gives at most one byte, but a paragraph break adds one: an LF to end the paragraph
     // and one for the empty line, where the input may have just two line breaks and a line's
-    // first byte. The held bytes come out with a later chunk.
-    return 2 * (chunkSize + sizeof m_held) + m_blank.size() + kOutputSlack;
+    // first byte. The held bytes come out with a later chunk, and so do the spaces and tabs
+    // held at a line's start.
+    return 2 * (chunkSize + sizeof m_held) + m_blankCount + kOutputSlack;
 }
 
 void JoinFilter::writeSeparator(unsigned char *&out) const
@@ -367,23 +413,45 @@ void JoinFilter::writeSeparator(unsigned char *&out) const
         *out++ = ' ';
 }
 
-void JoinFilter::resolvePending(bool nextLineFollows, char32_t nextFirst, unsigned char *&out)
+void JoinFilter::endAsUsual(bool nextLineFollows, unsigned char *&out) const
 {
+    // A paragraph does not end in the space that would separate it from a next line.
+    if (nextLineFollows || !m_options.paragraphs)
+        writeSeparator(out);
+}
+
+void JoinFilter::resolvePending(bool nextLineFollows, NextLine next, unsigned char *&out)
+{
+    const char32_t first = nextLineFollows ? next.first : utf8::kInvalid;
     switch (m_pending) {
     case Pending::None:
+        break;
+    case Pending::Space:
+        endAsUsual(nextLineFollows, out);
         break;
     case Pending::SoftHyphen:
         if (!nextLineFollows) {
             *out++ = kSoftHyphenLead;
             *out++ = kSoftHyphenSecond;
-            writeSeparator(out);
+            endAsUsual(false, out);
         }
         break;
     case Pending::Hyphen:
-        if (!nextLineFollows || !(nextFirst == '-' || isLowercaseLetter(nextFirst))) {
-            *out++ = '-';
-            writeSeparator(out);
+        if (first == '-' || isLowercaseLetter(first))
+            break; // "slo-" "vo": one word; "Brno-" "-Líšeň": one hyphen
+        *out++ = '-';
+        if (isCapitalLetter(first)) {
+            // "Ankh-" "Morporku" meet as they are, "OTE-" "VŘENO" as one word.
+            if (m_capitalsBefore && next.capitals)
+                --out;
+            break;
         }
+        endAsUsual(nextLineFollows, out);
+        break;
+    case Pending::DigitHyphen:
+        *out++ = '-';
+        if (!isDigit(first)) // "1987-" "1990" meet as they are
+            endAsUsual(nextLineFollows, out);
         break;
     }
     m_pending = Pending::None;
@@ -393,28 +461,48 @@ void JoinFilter::closeParagraph(unsigned char *&out)
 {
     if (!m_paragraphOpen)
         return;
-    resolvePending(false, kNoCodePoint, out);
+    resolvePending(false, {}, out);
     *out++ = kLf;
     m_paragraphOpen = false;
 }
 
-void JoinFilter::startLine(char32_t first, unsigned char *&out)
+void JoinFilter::dropBlankStart()
+{
+    m_blankCount = 0;
+    m_blankStart = 0;
+    m_longBlankStart = false;
+}
+
+void JoinFilter::takeBlank(unsigned char byte, unsigned char *&out)
+{
+    if (m_longBlankStart)
+        return;
+    if (++m_blankStart > kLongBlankStart) {
+        // Too long to hold: the line counts as a blank one here, whatever follows.
+        m_longBlankStart = true;
+        m_blankCount = 0;
+        closeParagraph(out);
+        return;
+    }
+    if (byte != '\f') // a form feed at a line's start (a page break) is dropped
+        m_blank[m_blankCount++] = byte;
+}
+
+void JoinFilter::startLine(NextLine next, unsigned char *&out)
 {
     if (m_options.paragraphs && !m_paragraphOpen) {
         if (m_anyParagraph)
             *out++ = kLf; // the empty line between two paragraphs
         m_paragraphOpen = m_anyParagraph = true;
+        m_pending = Pending::None;
     } else {
-        resolvePending(true, first, out);
+        resolvePending(true, next, out);
     }
-    // The spaces and tabs the line began with, now that it is not blank.
-    m_tailCount = std::min(m_blank.size(), sizeof m_tail);
-    if (!m_blank.empty()) {
-        std::memcpy(out, m_blank.data(), m_blank.size());
-        out += m_blank.size();
-        std::memcpy(m_tail, m_blank.data() + m_blank.size() - m_tailCount, m_tailCount);
-        m_blank.clear();
-    }
+    // The blanks the line began with, now that it is not blank.
+    std::memcpy(out, m_blank, m_blankCount);
+    out += m_blankCount;
+    dropBlankStart();
+    m_tail = {};
     m_inLine = true;
 }
 
@@ -423,49 +511,27 @@ void JoinFilter::endLine(const unsigned char *lineStart, const unsigned char *li
 {
     m_inLine = false;
     const auto inBlock = static_cast<std::size_t>(lineEnd - lineStart);
-    if (m_options.dehyphenate
-        && (inBlock == 0 || lineEnd[-1] == '-' || lineEnd[-1] == kSoftHyphenSecond)) {
-        // The line's last bytes, some perhaps from earlier chunks.
-        unsigned char joined[2 * sizeof m_tail];
-        const unsigned char *last = lineEnd - std::min(inBlock, sizeof m_tail);
-        std::size_t size = static_cast<std::size_t>(lineEnd - last);
-        if (size < sizeof m_tail) {
-            std::memcpy(joined, m_tail, m_tailCount);
-            std::memcpy(joined + m_tailCount, last, size);
-            last = joined;
-            size += m_tailCount;
-        }
-        // What is taken back here was written from this chunk: consume() holds back a
-        // line's last '-', C2 or C2 AD until the next chunk shows whether the line ends.
-        if (size >= 2 && last[size - 2] == kSoftHyphenLead
-            && last[size - 1] == kSoftHyphenSecond) {
-            assert(inBlock >= 2);
-            out -= 2;
-            m_pending = Pending::SoftHyphen;
+    // consume() holds back a line's last '-', C2 or C2 AD until the next chunk shows whether
+    // the line ends there, so they are in this block, and what is taken back here was written
+    // from it.
+    if (m_options.dehyphenate && inBlock >= 1 && lineEnd[-1] == '-') {
+        const detail::LineTail tail = tailAfter(m_tail, lineStart, lineEnd - 1);
+        if (tail.kind != detail::LineTail::Kind::Other) {
+            --out;
+            m_pending = tail.kind == detail::LineTail::Kind::Word ? Pending::Hyphen : Pending::DigitHyphen;
+            m_capitalsBefore = tail.capitals;
             return;
         }
-        if (endsInLetterAndHyphen(last, size)) {
-            assert(inBlock >= 1);
-            out -= 1;
-            m_pending = Pending::Hyphen;
-            return;
-        }
-    }
-    writeSeparator(out);
-}
-
-void JoinFilter::keepTail(const unsigned char *lineStart, const unsigned char *lineEnd)
-{
-    const auto inBlock = static_cast<std::size_t>(lineEnd - lineStart);
-    if (inBlock >= sizeof m_tail) {
-        std::memcpy(m_tail, lineEnd - sizeof m_tail, sizeof m_tail);
-        m_tailCount = sizeof m_tail;
+    } else if (m_options.dehyphenate && inBlock >= 2 && lineEnd[-2] == kSoftHyphenLead
+               && lineEnd[-1] == kSoftHyphenSecond) {
+        out -= 2;
+        m_pending = Pending::SoftHyphen;
         return;
     }
-    const std::size_t kept = std::min(m_tailCount, sizeof m_tail - inBlock);
-    std::memmove(m_tail, m_tail + m_tailCount - kept, kept);
-    std::memcpy(m_tail + kept, lineStart, inBlock);
-    m_tailCount = kept + inBlock;
+    if (m_options.paragraphs && m_options.space)
+        m_pending = Pending::Space; // unless the paragraph ends here
+    else
+        writeSeparator(out);
 }
 
 std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool last,
@@ -476,56 +542,61 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
     const unsigned char *lineStart = in; // the current line's first byte in this block
     while (p < end) {
         if (!m_inLine) {
+            if (m_options.paragraphs) {
+                // The line may still be blank: its blanks wait.
+                while (p < end && isBlank(*p))
+                    takeBlank(*p++, out);
+                if (p == end)
+                    break;
+            }
             const std::ptrdiff_t breakSize = breakLength(p, end, last);
             if (breakSize == kUndecided)
                 break;
             if (breakSize > 0) {
                 if (m_options.paragraphs) {
                     // A blank line.
-                    m_blank.clear();
+                    dropBlankStart();
                     closeParagraph(out);
                 } else {
                     // An empty line, joined like any other.
-                    resolvePending(true, kNoCodePoint, out);
+                    resolvePending(true, {}, out);
                     writeSeparator(out);
                 }
                 p += breakSize;
                 continue;
             }
-            const bool blankFirst = isBlank(*p);
-            if (m_options.paragraphs && blankFirst) {
-                const unsigned char *blankEnd = p + 1;
-                while (blankEnd < end && isBlank(*blankEnd))
-                    ++blankEnd;
-                if (blankEnd == end || breakLength(blankEnd, end, last) != 0) {
-                    // A blank line, or perhaps one: the spaces and tabs wait.
-                    m_blank.append(p, blankEnd);
-                    p = blankEnd;
-                    continue;
-                }
-                // Text follows in this chunk: the spaces and tabs are copied with it.
-            }
+            if (m_longBlankStart)
+                dropBlankStart(); // its text begins the next paragraph, without the blanks
             lineStart = p;
-            if (m_pending == Pending::None && m_blank.empty()
+            if (m_pending == Pending::None && m_blankStart == 0
                 && (m_paragraphOpen || !m_options.paragraphs)) {
                 // Nothing waits on how the line begins.
-                m_tailCount = 0;
+                m_tail = {};
                 m_inLine = true;
             } else {
-                // The first letter decides how the line before ends: it must be whole.
-                if (!blankFirst && m_blank.empty() && !last && cutOff(p, end))
-                    break;
-                std::size_t length;
-                startLine(blankFirst || !m_blank.empty()
-                              ? U' '
-                              : decodeUtf8(p, static_cast<std::size_t>(end - p), length),
-                          out);
+                // The first character decides how the line before ends: it must be whole, and
+                // for "OTE-" "VŘENO" so must the word it begins.
+                NextLine next{U' ', false};
+                if (m_blankCount == 0) {
+                    const auto rest = static_cast<std::size_t>(end - p);
+                    if (!last && utf8::isIncomplete(p, rest))
+                        break;
+                    next.first = utf8::decode(p, rest).codePoint;
+                    if (m_pending == Pending::Hyphen && m_capitalsBefore
+                        && isCapitalLetter(next.first)) {
+                        const Decision capitals = capitalsWord(p, end, last);
+                        if (capitals == Decision::Undecided)
+                            break;
+                        next.capitals = capitals == Decision::Yes;
+                    }
+                }
+                startLine(next, out);
             }
         }
         const unsigned char *const lineBefore = lineStart;
         p = m_copyLines(in, p, end, out, lineStart);
         if (lineStart != lineBefore)
-            m_tailCount = 0; // the kept tail was an earlier line's
+            m_tail = {}; // the tail was an earlier line's
         if (p == end)
             break;
         const std::ptrdiff_t breakSize = breakLength(p, end, last);
@@ -538,20 +609,22 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
         endLine(lineStart, p, out);
         p += breakSize;
     }
-    if (m_inLine) {
-        // A line's last '-' or soft hyphen (or the C2 it begins with) is held back until the
-        // next chunk shows whether the line ends there.
+    if (m_inLine && m_options.dehyphenate) {
+        // A line's last '-' or soft hyphen, or a character cut off by the chunk's end, is held
+        // back until the next chunk shows whether the line ends there and what came before.
         const auto inBlock = static_cast<std::size_t>(p - lineStart);
         std::size_t holdBack = 0;
-        if (!last && m_options.dehyphenate) {
+        if (!last) {
             if (inBlock >= 2 && p[-2] == kSoftHyphenLead && p[-1] == kSoftHyphenSecond)
                 holdBack = 2;
-            else if (inBlock >= 1 && (p[-1] == '-' || (p == end && p[-1] == kSoftHyphenLead)))
+            else if (inBlock >= 1 && p[-1] == '-')
                 holdBack = 1;
+            else if (p == end)
+                holdBack = utf8::incompleteTail(lineStart, inBlock);
         }
         p -= holdBack;
         out -= holdBack;
-        keepTail(lineStart, p);
+        m_tail = tailAfter(m_tail, lineStart, p);
     }
     return static_cast<std::size_t>(p - in);
 }
@@ -575,22 +648,23 @@ std::size_t JoinFilter::finish(char *outChars)
     if (m_inLine) {
         // The last line: nothing follows it, so it ends as usual.
         m_inLine = false;
-        writeSeparator(out);
+        endAsUsual(false, out);
     }
     if (m_options.paragraphs) {
-        m_blank.clear(); // blank lines after the last paragraph
+        dropBlankStart(); // blank lines after the last paragraph
         closeParagraph(out);
         if (!m_anyParagraph)
             *out++ = kLf;
     } else {
-        resolvePending(false, kNoCodePoint, out);
+        resolvePending(false, {}, out);
         *out++ = kLf;
     }
     const std::size_t written =
         static_cast<std::size_t>(out - reinterpret_cast<unsigned char *>(outChars));
     m_pending = Pending::None;
     m_paragraphOpen = m_anyParagraph = false;
-    m_tailCount = m_heldCount = 0;
+    m_tail = {};
+    m_heldCount = 0;
     return written;
 }
 
