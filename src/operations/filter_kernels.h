@@ -7,6 +7,7 @@
 
 #include "czech_letters.h"
 #include "filter_types.h"
+#include "line_breaks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,12 +41,6 @@ struct VectorTarget
 std::span<const VectorTarget> vectorTargets();
 #endif
 
-inline constexpr unsigned char kLf = '\n';
-inline constexpr unsigned char kCr = '\r';
-// U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
-inline constexpr unsigned char kSeparatorLead = 0xE2;
-inline constexpr unsigned char kSeparatorSecond = 0x80;
-
 // How many of the last bytes of in[0..count) the next bytes can still give another meaning:
 // E2 or E2 80 (the start of U+2028 or U+2029), a lead byte of a table letter. The rest can be
 // filtered before the next bytes arrive. (A CR is not held: TextFilter ends its line at once.)
@@ -54,12 +49,11 @@ inline std::size_t undecidedTail(const unsigned char *in, std::size_t count,
 {
     if (count == 0)
         return 0;
-    const bool findBreaks = settings.lineBreaks != LineBreaks::Keep;
+    if (settings.lineBreaks != LineBreaks::Keep) {
+        if (const std::size_t separator = undecidedSeparatorTail(in, count))
+            return separator;
+    }
     const unsigned char last = in[count - 1];
-    if (findBreaks && count >= 2 && in[count - 2] == kSeparatorLead && last == kSeparatorSecond)
-        return 2;
-    if (findBreaks && last == kSeparatorLead)
-        return 1;
     if (settings.removeCzechCharacters && last >= kFirstLead && last <= kLastLead)
         return 1;
     return 0;

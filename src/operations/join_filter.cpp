@@ -6,6 +6,7 @@
 #include "option_filters.h"
 
 #include "held_bytes.h"
+#include "line_breaks.h"
 #include "unicode_letters.h"
 #include "utf8.h"
 
@@ -28,11 +29,11 @@
 namespace cistic {
 namespace {
 
-constexpr unsigned char kLf = '\n';
-constexpr unsigned char kCr = '\r';
-// U+2028 and U+2029 are E2 80 A8 and E2 80 A9; U+00AD SOFT HYPHEN is C2 AD.
-constexpr unsigned char kSeparatorLead = 0xE2;
-constexpr unsigned char kSeparatorSecond = 0x80;
+using detail::kCr;
+using detail::kLf;
+using detail::kSeparatorLead;
+using detail::kUndecided;
+// U+00AD SOFT HYPHEN is C2 AD.
 constexpr unsigned char kSoftHyphenLead = 0xC2;
 constexpr unsigned char kSoftHyphenSecond = 0xAD;
 
@@ -41,8 +42,6 @@ constexpr unsigned char kSoftHyphenSecond = 0xAD;
 constexpr std::size_t kCopyBlock = 16;
 // Room for copyLines()'s overrun and for what finish() adds.
 constexpr std::size_t kOutputSlack = 64;
-
-constexpr std::ptrdiff_t kUndecided = -1;
 
 // Spaces and tabs: what a line may begin with and still be plain for the copy loops.
 bool isSpaceOrTab(unsigned char byte)
@@ -64,36 +63,6 @@ bool isDigit(char32_t codePoint)
 // Up to this many spaces and tabs at the start of the next line, the copy loops look past
 // them for its text themselves; a longer run goes the slow way, which bounds what it holds.
 constexpr std::ptrdiff_t kPlainBlankStart = 32;
-
-// The length of the line break at p, or 0 where none starts; kUndecided when only the bytes
-// after `end` can tell.
-std::ptrdiff_t breakLength(const unsigned char *p, const unsigned char *end, bool last)
-{
-    const unsigned char byte = *p;
-    if (byte == kLf)
-        return 1;
-    if (byte == kCr) {
-        if (end - p >= 2)
-            return p[1] == kLf ? 2 : 1;
-        return last ? 1 : kUndecided;
-    }
-    if (byte != kSeparatorLead)
-        return 0;
-    if (end - p >= 3)
-        return p[1] == kSeparatorSecond && (p[2] & 0xFE) == 0xA8 ? 3 : 0;
-    if (last || (end - p == 2 && p[1] != kSeparatorSecond))
-        return 0;
-    return kUndecided;
-}
-
-#ifndef CISTIC_JOIN_SSE2
-// 0x80 in each byte of x that is zero, 0 in the others (exact: no borrow between bytes).
-constexpr std::uint64_t zeroBytes(std::uint64_t x)
-{
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-#endif
 
 // Whether an LF at `lf`, in a line that began at lineStart, can be joined without a closer
 // look: a byte follows it in this chunk; with kDehyphenate the line does not end in '-' or a
@@ -191,7 +160,7 @@ const unsigned char *copyLines(const unsigned char * /*begin*/, const unsigned c
     }
 #endif
     while (p < end) {
-        if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
+        if (detail::canStartLineBreak(*p)) {
             if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
                 return p;
             continue;
@@ -220,7 +189,7 @@ copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned
     // p > begin + 1 makes p[-2] readable: the chunk's first two bytes go on their own; the
     // loads reach p[64].
     while (p - begin < 2 && p < end) {
-        if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
+        if (detail::canStartLineBreak(*p)) {
             if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
                 return p;
         } else {
@@ -549,7 +518,7 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
                 if (p == end)
                     break;
             }
-            const std::ptrdiff_t breakSize = breakLength(p, end, last);
+            const std::ptrdiff_t breakSize = detail::lineBreakLength(p, end, last);
             if (breakSize == kUndecided)
                 break;
             if (breakSize > 0) {
@@ -599,7 +568,7 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
             m_tail = {}; // the tail was an earlier line's
         if (p == end)
             break;
-        const std::ptrdiff_t breakSize = breakLength(p, end, last);
+        const std::ptrdiff_t breakSize = detail::lineBreakLength(p, end, last);
         if (breakSize == kUndecided)
             break;
         if (breakSize == 0) {

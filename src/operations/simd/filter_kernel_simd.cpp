@@ -287,15 +287,17 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
         // quotes and dashes): only a vector with one of them looks for CR LF and separators.
         bool crOrE2 = false;
         if constexpr (kFindBreaks) {
-            lineBreak = hn::Eq(byte, hn::Set(d, '\n'));
-            const auto cr = hn::Eq(byte, hn::Set(d, '\r'));
-            const auto e2 = hn::Eq(byte, hn::Set(d, 0xE2));
+            // line_breaks.h's rule, a vector at a time.
+            lineBreak = hn::Eq(byte, hn::Set(d, kLf));
+            const auto cr = hn::Eq(byte, hn::Set(d, kCr));
+            const auto e2 = hn::Eq(byte, hn::Set(d, kSeparatorLead));
             crOrE2 = !hn::AllFalse(d, hn::Or(cr, e2));
             if (crOrE2) {
-                crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, '\n')));
+                crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, kLf)));
                 separator = hn::And(
-                    hn::And(e2, hn::Eq(next, hn::Set(d, 0x80))),
-                    hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8)));
+                    hn::And(e2, hn::Eq(next, hn::Set(d, kSeparatorSecond))),
+                    hn::Eq(hn::And(afterNext, hn::Set(d, kSeparatorThirdMask)),
+                           hn::Set(d, kSeparatorThird)));
                 lineBreak = hn::Or(hn::Or(lineBreak, hn::AndNot(crBeforeLf, cr)), separator);
             }
         }
