@@ -10,7 +10,9 @@
 #include "unicode_letters.h"
 #include "utf8.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <functional>
 #include <random>
 #include <string>
@@ -519,6 +521,82 @@ void testLongCapitalsWord()
     }
 }
 
+// Feeds `pieces` to a filter through its char* forms, each into exactly maxOutput() bytes of
+// room followed by a guard area, and returns the output; any byte written past the room is a
+// failure (and, under AddressSanitizer, the room is a heap block of its own size).
+template<typename Filter>
+std::string runInRoom(Filter &filter, const std::vector<std::string_view> &pieces,
+                      const std::string &name, std::string_view input)
+{
+    constexpr std::size_t kGuard = 64;
+    static constexpr char kGuardByte = 0x5A;
+    std::string out;
+    const auto step = [&](std::size_t room, const auto &write) {
+        const auto storage = std::make_unique<char[]>(room + kGuard);
+        std::fill_n(storage.get(), room + kGuard, kGuardByte);
+        const std::size_t written = write(storage.get());
+        const bool guardKept = std::all_of(storage.get() + room, storage.get() + room + kGuard,
+                                           [](char byte) { return byte == kGuardByte; });
+        expect(written <= room && guardKept, name + ": wrote past maxOutput()", input);
+        out.append(storage.get(), std::min(written, room));
+    };
+    for (const std::string_view piece : pieces)
+        step(filter.maxOutput(piece.size()), [&](char *to) { return filter.feed(piece, to); });
+    step(filter.maxOutput(0), [&](char *to) { return filter.finish(to); });
+    return out;
+}
+
+// Every filter, in every mode and with every option, keeps to its room, whole, cut in two at
+// every place and byte by byte, on the cases above and random texts; and gives there what its
+// std::string form gives.
+void testRoom()
+{
+    std::vector<std::string> inputs;
+    for (const JoinCase &c : kJoinCases)
+        inputs.emplace_back(c.input);
+    for (const StripCase &c : kStripCases)
+        inputs.emplace_back(c.input);
+    std::mt19937 rng(21);
+    for (int i = 0; i < 40; ++i)
+        inputs.push_back(randomText(rng, 60));
+    inputs.push_back("a\n" + std::string(2000, ' ') + "\n\n" + std::string(300, '\n') + "b");
+    const auto check = [&](const auto &make, const std::string &name) {
+        for (const std::string &input : inputs) {
+            auto whole = make();
+            std::string wanted;
+            whole.feed(input, wanted);
+            whole.finish(wanted);
+            std::vector<std::vector<std::string_view>> cuttings{{input}};
+            for (std::size_t cut = 0; cut <= input.size(); ++cut)
+                cuttings.push_back({std::string_view(input).substr(0, cut),
+                                    std::string_view(input).substr(cut)});
+            std::vector<std::string_view> bytes;
+            for (std::size_t i = 0; i < input.size(); ++i)
+                bytes.push_back(std::string_view(input).substr(i, 1));
+            cuttings.push_back(bytes);
+            for (const auto &pieces : cuttings) {
+                auto filter = make();
+                const std::string got = runInRoom(filter, pieces, name, input);
+                expect(got == wanted, name + ": in room as in a string", input, got, wanted);
+            }
+        }
+    };
+    using cistic::LineBreaks;
+    for (const LineBreaks lineBreaks :
+         {LineBreaks::ToLineFeed, LineBreaks::ToSpace, LineBreaks::Remove, LineBreaks::Keep}) {
+        for (const bool letters : {false, true}) {
+            check([=] { return cistic::TextFilter(lineBreaks, letters); },
+                  "TextFilter " + std::to_string(static_cast<int>(lineBreaks)) + (letters ? "+" : ""));
+        }
+    }
+    for (unsigned bits = 0; bits < 8; ++bits) {
+        const cistic::JoinOptions options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+        check([=] { return cistic::JoinFilter(options); },
+              "JoinFilter, options " + std::to_string(bits));
+    }
+    check([] { return cistic::DecomposedStripFilter(); }, "DecomposedStripFilter");
+}
+
 } // namespace
 
 int main()
@@ -532,6 +610,7 @@ int main()
     testPlainJoinUnchanged();
     testLongBlankStart();
     testLongCapitalsWord();
+    testRoom();
     std::printf("%s: %d failures\n", failures == 0 ? "PASS" : "FAIL", failures);
     return failures == 0 ? 0 : 1;
 }

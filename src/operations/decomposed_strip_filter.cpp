@@ -155,15 +155,4 @@ std::size_t DecomposedStripFilter::finish(char *out)
     return written + m_strip.finish(out + written);
 }
 
-void DecomposedStripFilter::feed(std::string_view chunk, std::string &out)
-{
-    detail::appendWritten(out, maxOutput(chunk.size()),
-                          [&](char *to) { return feed(chunk, to); });
-}
-
-void DecomposedStripFilter::finish(std::string &out)
-{
-    detail::appendWritten(out, maxOutput(0), [&](char *to) { return finish(to); });
-}
-
 } // namespace cistic

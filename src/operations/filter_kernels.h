@@ -59,16 +59,6 @@ inline std::size_t undecidedTail(const unsigned char *in, std::size_t count,
     return 0;
 }
 
-// Whether `in` shares a byte with out[0..outSize): the operations' output must not overlap
-// their input. Compared as addresses, so that a room larger than the storage behind it (which
-// RemoveCzechCharactersInto may give) forms no pointer past its end.
-inline bool overlaps(std::string_view in, const char *out, std::size_t outSize)
-{
-    const auto inStart = reinterpret_cast<std::uintptr_t>(in.data());
-    const auto outStart = reinterpret_cast<std::uintptr_t>(out);
-    return !in.empty() && inStart < outStart + outSize && outStart < inStart + in.size();
-}
-
 // Calls loop(lineBreaks, removeLetters) with both as compile-time constants, so that each of
 // the eight modes gets a loop with only its own work in it.
 template<typename Loop>

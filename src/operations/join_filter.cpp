@@ -637,15 +637,4 @@ std::size_t JoinFilter::finish(char *outChars)
     return written;
 }
 
-void JoinFilter::feed(std::string_view chunk, std::string &out)
-{
-    detail::appendWritten(out, maxOutput(chunk.size()),
-                          [&](char *to) { return feed(chunk, to); });
-}
-
-void JoinFilter::finish(std::string &out)
-{
-    detail::appendWritten(out, maxOutput(0), [&](char *to) { return finish(to); });
-}
-
 } // namespace cistic

@@ -79,7 +79,7 @@ struct LineTail
 };
 } // namespace detail
 
-class JoinFilter
+class JoinFilter : public detail::AppendingForms<JoinFilter>
 {
 public:
     static constexpr std::size_t kLongBlankStart = 1024;
@@ -87,16 +87,11 @@ public:
 
     explicit JoinFilter(JoinOptions options);
 
-    // Filters the next chunk and appends the result to `out`.
-    void feed(std::string_view chunk, std::string &out);
-
-    // Writes what was held back, ends the last paragraph and writes the final LF; call once,
-    // after the last chunk. The filter can then take a new stream.
-    void finish(std::string &out);
-
-    // The same two into storage of the caller's own: `out` must hold maxOutput(chunk.size())
-    // bytes, asked just before the call (it grows with the blanks held, see above),
-    // and maxOutput(0) for finish(). They return how many bytes they wrote.
+    // feed() and finish() as TextFilter's, by the room rule (filter_types.h); maxOutput()
+    // grows with the blanks held (see above), up to a bound. finish() writes what was held
+    // back, ends the last paragraph and writes the final LF.
+    using AppendingForms::feed;
+    using AppendingForms::finish;
     std::size_t maxOutput(std::size_t chunkSize) const;
     std::size_t feed(std::string_view chunk, char *out);
     std::size_t finish(char *out);
@@ -159,15 +154,14 @@ private:
 // "Z" U+030C → "Z", "u" U+030A → "u", while "o" U+0301 stays as ó does. One pass from left to
 // right, as for the precomposed letters: a mark after a replaced letter is not looked at again
 // ("ž" U+030C → "z" U+030C).
-class DecomposedStripFilter
+class DecomposedStripFilter : public detail::AppendingForms<DecomposedStripFilter>
 {
 public:
     DecomposedStripFilter();
 
-    void feed(std::string_view chunk, std::string &out);
-    void finish(std::string &out);
-
-    // As TextFilter's: `out` must hold maxOutput(chunk.size()) bytes, maxOutput(0) for finish().
+    // feed() and finish() as TextFilter's, by the room rule (filter_types.h).
+    using AppendingForms::feed;
+    using AppendingForms::finish;
     static std::size_t maxOutput(std::size_t chunkSize);
     std::size_t feed(std::string_view chunk, char *out);
     std::size_t finish(char *out);

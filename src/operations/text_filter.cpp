@@ -118,16 +118,4 @@ std::size_t TextFilter::finish(char *outChars)
     return written;
 }
 
-void TextFilter::feed(std::string_view chunk, std::string &out)
-{
-    assert(!detail::overlaps(chunk, out.data(), out.capacity()));
-    detail::appendWritten(out, maxOutput(chunk.size()),
-                          [&](char *to) { return feed(chunk, to); });
-}
-
-void TextFilter::finish(std::string &out)
-{
-    detail::appendWritten(out, maxOutput(0), [&](char *to) { return finish(to); });
-}
-
 } // namespace cistic
