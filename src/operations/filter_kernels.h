@@ -7,6 +7,7 @@
 
 #include "czech_letters.h"
 #include "filter_types.h"
+#include "join_lines.h"
 #include "line_breaks.h"
 
 #include <cstddef>
@@ -35,9 +36,10 @@ struct VectorTarget
 {
     const char *name; // Highway's name for the instruction set
     FilterKernel kernel;
+    CopyLinesFor copyLines; // JoinFilter's copy loop for a set of options (join_lines.h)
 };
-// The vector loop as built for each instruction set that this processor runs, widest first;
-// filterSimd() runs the first. The test of the vector loop runs them all.
+// The vector loops as built for each instruction set that this processor runs, widest first;
+// filterSimd() and JoinFilter run the first. The tests of the vector loops run them all.
 std::span<const VectorTarget> vectorTargets();
 #endif
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // join --paragraphs and --dehyphenate. The bytes of a line are copied as a block up to the next
-// byte that can start a line break; only at a line's start and end does the filter look at
-// what the line holds, and only there does it slow down.
+// byte that can start a line break (join_lines.h, and its vector form beside TextFilter's);
+// only at a line's start and end does the filter look at what the line holds, and only there
+// does it slow down.
 
 #include "option_filters.h"
 
+#include "filter_kernels.h"
 #include "held_bytes.h"
+#include "join_lines.h"
 #include "line_breaks.h"
 #include "unicode_letters.h"
 #include "utf8.h"
@@ -17,37 +20,18 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define CISTIC_JOIN_SSE2
-#endif
-#if defined(CISTIC_JOIN_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define CISTIC_JOIN_AVX2 // chosen at run time where the processor has it
-#endif
 
 namespace cistic {
 namespace {
 
-using detail::kCr;
 using detail::kLf;
-using detail::kSeparatorLead;
+using detail::kSoftHyphenLead;
+using detail::kSoftHyphenSecond;
 using detail::kUndecided;
-// U+00AD SOFT HYPHEN is C2 AD.
-constexpr unsigned char kSoftHyphenLead = 0xC2;
-constexpr unsigned char kSoftHyphenSecond = 0xAD;
 
-// copyLines() copies blocks of 16 bytes (32 with AVX2), and writes whole blocks: up to 32
-// bytes past what it copies.
-constexpr std::size_t kCopyBlock = 16;
-// Room for copyLines()'s overrun and for what finish() adds.
+// Room for the copy loops' overrun (a whole vector past what they copy) and for what
+// finish() adds.
 constexpr std::size_t kOutputSlack = 64;
-
-// Spaces and tabs: what a line may begin with and still be plain for the copy loops.
-bool isSpaceOrTab(unsigned char byte)
-{
-    return byte == ' ' || byte == '\t';
-}
 
 // What a blank line may hold, in paragraph mode: spaces, tabs, form feeds, vertical tabs.
 bool isBlank(unsigned char byte)
@@ -60,216 +44,6 @@ bool isDigit(char32_t codePoint)
     return codePoint - '0' < 10;
 }
 
-// Up to this many spaces and tabs at the start of the next line, the copy loops look past
-// them for its text themselves; a longer run goes the slow way, which bounds what it holds.
-constexpr std::ptrdiff_t kPlainBlankStart = 32;
-
-// Whether an LF at `lf`, in a line that began at lineStart, can be joined without a closer
-// look: a byte follows it in this chunk; with kDehyphenate the line does not end in '-' or a
-// soft hyphen; with kParagraphs the next line is seen in this chunk to hold text (after any
-// spaces and tabs), so that it is neither blank nor the start of another line break.
-template<bool kParagraphs, bool kDehyphenate>
-bool plainLineEnd(const unsigned char *lf, const unsigned char *lineStart,
-                  const unsigned char *end)
-{
-    // Where nothing follows in this chunk, the text may end: the next line may be none.
-    if (*lf != kLf || end - lf < 2)
-        return false;
-    if constexpr (kDehyphenate) {
-        if (lf == lineStart || lf[-1] == '-' || lf[-1] == kSoftHyphenSecond)
-            return false;
-    }
-    if constexpr (kParagraphs) {
-        const unsigned char *next = lf + 1;
-        const unsigned char *const limit =
-            end - next > kPlainBlankStart ? next + kPlainBlankStart : end;
-        while (next < limit && isSpaceOrTab(*next))
-            ++next;
-        if (next == limit || *next <= ' ' || *next == kSeparatorLead)
-            return false;
-    }
-    return true;
-}
-
-// Joins the line end at p if plainLineEnd() says it is plain, moving past it; returns whether
-// it did.
-template<bool kSpace, bool kParagraphs, bool kDehyphenate>
-bool joinPlainLineEnd(const unsigned char *&p, const unsigned char *end, unsigned char *&out,
-                      const unsigned char *&lineStart)
-{
-    if (!plainLineEnd<kParagraphs, kDehyphenate>(p, lineStart, end))
-        return false;
-    if constexpr (kSpace)
-        *out++ = ' ';
-    lineStart = ++p;
-    return true;
-}
-
-// Copies lines from p to `out` up to the first byte that can start a line break and needs a
-// closer look (see plainLineEnd(); CR and E2 always do), or up to `end`, and returns where it
-// stopped. The plain line ends on the way are joined here, which is what makes the filter fast:
-// `lineStart` follows them. `out` is moved past what was written; a whole block further may be
-// written too. `begin` is the chunk's start.
-template<bool kSpace, bool kParagraphs, bool kDehyphenate>
-const unsigned char *copyLines(const unsigned char * /*begin*/, const unsigned char *p,
-                               const unsigned char *end, unsigned char *&out,
-                               const unsigned char *&lineStart)
-{
-#ifdef CISTIC_JOIN_SSE2
-    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-    const __m128i lead = _mm_set1_epi8(static_cast<char>(kSeparatorLead));
-    while (end - p >= std::ptrdiff_t{kCopyBlock}) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
-        const __m128i found = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)),
-            _mm_cmpeq_epi8(block, lead));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
-        if (mask == 0) {
-            p += kCopyBlock;
-            out += kCopyBlock;
-            continue;
-        }
-        const int skip = std::countr_zero(mask);
-        out += skip;
-        p += skip;
-        if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
-            return p;
-    }
-#else
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        std::memcpy(out, &word, 8);
-        const std::uint64_t found = zeroBytes(word ^ kOnes * kLf) | zeroBytes(word ^ kOnes * kCr)
-            | zeroBytes(word ^ kOnes * kSeparatorLead);
-        if (found == 0) {
-            p += 8;
-            out += 8;
-            continue;
-        }
-        const int skip = (std::endian::native == std::endian::little ? std::countr_zero(found)
-                                                                     : std::countl_zero(found))
-            / 8;
-        out += skip;
-        p += skip;
-        if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
-            return p;
-    }
-#endif
-    while (p < end) {
-        if (detail::canStartLineBreak(*p)) {
-            if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
-                return p;
-            continue;
-        }
-        *out++ = *p++;
-    }
-    return p;
-}
-
-#ifdef CISTIC_JOIN_AVX2
-// copyLines() with 32 bytes at a time, for processors that have AVX2; the rest of the chunk goes
-// to copyLines().
-template<bool kSpace, bool kParagraphs, bool kDehyphenate>
-__attribute__((target("avx2"))) const unsigned char *
-copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned char *end,
-              unsigned char *&out, const unsigned char *&lineStart)
-{
-    const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
-    const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
-    const __m256i lead = _mm256_set1_epi8(static_cast<char>(kSeparatorLead));
-    const __m256i space = _mm256_set1_epi8(' ');
-    const __m256i tab = _mm256_set1_epi8('\t');
-    // A whole block at a time where its line ends are all plain (plainLineEnd() for each LF,
-    // with the bytes before and after it read as vectors too), so that the next block's address
-    // does not wait on where this one's lines end; one line end at a time where one is not.
-    // p > begin + 1 makes p[-2] readable: the chunk's first two bytes go on their own; the
-    // loads reach p[64].
-    while (p - begin < 2 && p < end) {
-        if (detail::canStartLineBreak(*p)) {
-            if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
-                return p;
-        } else {
-            *out++ = *p++;
-        }
-    }
-    while (end - p >= 64) {
-        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        const __m256i lfs = _mm256_cmpeq_epi8(block, lf);
-        const __m256i others =
-            _mm256_or_si256(_mm256_cmpeq_epi8(block, cr), _mm256_cmpeq_epi8(block, lead));
-        const auto candidates =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(lfs, others)));
-        if (candidates == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
-            p += 32;
-            out += 32;
-            continue;
-        }
-        // Bit i: the line end at p[i] needs a closer look (see plainLineEnd()).
-        const auto lfBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lfs));
-        std::uint64_t special = static_cast<std::uint32_t>(_mm256_movemask_epi8(others));
-        if constexpr (kParagraphs) {
-            // Bit i stands for p[i + 1]. A line that begins with spaces and tabs is plain when
-            // text follows them in this block: adding a run's first bit carries to the bit
-            // after the run (past bit 31 where the run reaches the block's end).
-            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
-            const auto blank = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-                _mm256_or_si256(_mm256_cmpeq_epi8(next, space), _mm256_cmpeq_epi8(next, tab))));
-            const auto notText = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(next, space), space),
-                                _mm256_cmpeq_epi8(next, lead))));
-            const std::uint64_t afterBlanks =
-                (std::uint64_t{blank} + (lfBits & blank)) & ~std::uint64_t{blank};
-            special |= (lfBits & notText & ~blank) | (afterBlanks & (notText | 1ull << 32));
-        }
-        if constexpr (kDehyphenate) {
-            // A line that ends in '-' or a soft hyphen (C2 AD; not í, C3 AD).
-            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
-            const __m256i twoBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 2));
-            const __m256i softHyphen = _mm256_and_si256(
-                _mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(kSoftHyphenSecond))),
-                _mm256_cmpeq_epi8(twoBefore, _mm256_set1_epi8(static_cast<char>(kSoftHyphenLead))));
-            special |= lfBits
-                & static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
-                    _mm256_cmpeq_epi8(before, _mm256_set1_epi8('-')), softHyphen)));
-        }
-        if (special != 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
-            const int skip = std::countr_zero(candidates);
-            out += skip;
-            p += skip;
-            if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
-                return p;
-            continue;
-        }
-        lineStart = p + (32 - std::countl_zero(candidates));
-        if constexpr (kSpace) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                                _mm256_blendv_epi8(block, space, lfs));
-            out += 32;
-        } else {
-            // The pieces between the LFs, each stored whole and overwritten by the next.
-            const unsigned char *from = p;
-            for (unsigned lineEnds = candidates; lineEnds != 0; lineEnds &= lineEnds - 1) {
-                const unsigned char *const lineEnd = p + std::countr_zero(lineEnds);
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
-                out += lineEnd - from;
-                from = lineEnd + 1;
-            }
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
-            out += p + 32 - from;
-        }
-        p += 32;
-    }
-    return copyLines<kSpace, kParagraphs, kDehyphenate>(begin, p, end, out, lineStart);
-}
-#endif
 
 // A line's last characters as the hyphen rules see them: a word (letters, each perhaps
 // followed by combining marks) and whether it is written in capitals only, or an ASCII digit.
@@ -344,27 +118,15 @@ Decision capitalsWord(const unsigned char *p, const unsigned char *end, bool las
 JoinFilter::JoinFilter(JoinOptions options)
     : m_options(options)
 {
-    const auto pick = [](auto space, auto paragraphs, auto dehyphenate) {
-        constexpr bool kSpace = decltype(space)::value;
-        constexpr bool kParagraphs = decltype(paragraphs)::value;
-        constexpr bool kDehyphenate = decltype(dehyphenate)::value;
-#ifdef CISTIC_JOIN_AVX2
-        if (__builtin_cpu_supports("avx2"))
-            return &copyLinesAvx2<kSpace, kParagraphs, kDehyphenate>;
+    const unsigned optionBits = (options.space ? detail::kCopySpace : 0)
+        | (options.paragraphs ? detail::kCopyParagraphs : 0)
+        | (options.dehyphenate ? detail::kCopyDehyphenate : 0);
+#ifdef CISTIC_HAVE_SIMD
+    static const detail::CopyLinesFor widest = detail::vectorTargets().front().copyLines;
+    m_copyLines = widest(optionBits);
+#else
+    m_copyLines = detail::portableCopyLines(optionBits);
 #endif
-        return &copyLines<kSpace, kParagraphs, kDehyphenate>;
-    };
-    // Each option a compile-time constant in the loop.
-    const auto withDehyphenate = [&](auto space, auto paragraphs) {
-        return options.dehyphenate ? pick(space, paragraphs, std::true_type())
-                                   : pick(space, paragraphs, std::false_type());
-    };
-    const auto withParagraphs = [&](auto space) {
-        return options.paragraphs ? withDehyphenate(space, std::true_type())
-                                  : withDehyphenate(space, std::false_type());
-    };
-    m_copyLines = options.space ? withParagraphs(std::true_type())
-                                : withParagraphs(std::false_type());
 }
 
 std::size_t JoinFilter::maxOutput(std::size_t chunkSize) const

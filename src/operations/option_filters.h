@@ -123,15 +123,13 @@ private:
     void writeSeparator(unsigned char *&out) const;
     void endAsUsual(bool nextLineFollows, unsigned char *&out) const;
 
-    // Copies lines up to the first line end that needs a look (chosen for the options and the
-    // processor).
     using CopyLines = const unsigned char *(*)(const unsigned char *begin,
                                                const unsigned char *p, const unsigned char *end,
                                                unsigned char *&out,
                                                const unsigned char *&lineStart);
 
     JoinOptions m_options;
-    CopyLines m_copyLines;
+    CopyLines m_copyLines; // join_lines.h: for the options and the processor
     bool m_inLine = false;        // some of the current line is consumed
     Pending m_pending = Pending::None;
     bool m_capitalsBefore = false; // Pending::Hyphen: the word before it is in capitals
