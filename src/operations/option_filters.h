@@ -6,8 +6,8 @@
 //
 // Both have TextFilter's shape: feed() each chunk as it arrives, of any size and cut anywhere
 // (inside a line break, a letter or a combining mark), then finish() once. Memory stays the
-// same whatever the stream's length (see JoinFilter for the one exception). Any bytes are valid
-// input. Input and output never overlap: `chunk` must not view `out`.
+// same whatever the stream holds (JoinFilter says how it bounds what it holds). Any bytes are
+// valid input. Input and output never overlap: `chunk` must not view `out`.
 //
 //   cistic::JoinFilter join({.space = false, .paragraphs = true});
 //   std::string out;
