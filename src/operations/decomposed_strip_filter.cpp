@@ -32,12 +32,14 @@ static_assert([] {
     return true;
 }(), "each mark is CC and a second byte");
 
+// As constants, so that the loop compares with numbers, not with the table's strings.
+constexpr unsigned char kAcute = secondByte(kCombiningAcute);
+constexpr unsigned char kRing = secondByte(kCombiningRing);
+constexpr unsigned char kCaron = secondByte(kCombiningCaron);
+
 constexpr unsigned markBit(unsigned char second)
 {
-    return second == secondByte(kCombiningAcute)  ? 1u
-        : second == secondByte(kCombiningRing)    ? 2u
-        : second == secondByte(kCombiningCaron)   ? 4u
-                                                  : 0u;
+    return second == kAcute ? 1u : second == kRing ? 2u : second == kCaron ? 4u : 0u;
 }
 
 // kMarksAfter[base]: the marks (markBit) that make a table letter with the ASCII letter base.
