@@ -65,6 +65,8 @@ app=$drive_c/$(basename "$zip" .zip)
 # Every licence text in full, and a guide that names every DLL and says where Qt's source is.
 licences=$app/licences
 for text in "LGPL-3.txt:GNU LESSER GENERAL PUBLIC LICENSE" "GPL-3.txt:GNU GENERAL PUBLIC LICENSE" \
+    "GPL-2.txt:Version 2, June 1991" "Apache-2.0.txt:Apache License" \
+    "Qt-third-party.txt:freedesktop.org shared MIME database" \
     "GCC-runtime-library-exception.txt:GCC RUNTIME LIBRARY EXCEPTION" \
     "mingw-w64-runtime.txt:winpthreads" "Qt-third-party.txt:The FreeType Project LICENSE" \
     "Qt-third-party.txt:HarfBuzz" "Qt.txt:qtbase-everywhere-src" "qt-translations.txt:Qt Company GPL Exception" \
@@ -83,7 +85,30 @@ grep -q 'apt-get source qt6-base=6.4.2+dfsg-10' "$licences/README.txt" &&
     fail "licences/README.txt does not say how to get and build Qt's source"
 grep -q 'MUI_PAGE_LICENSE ".*LICENSE' "$build/_CPack_Packages/win64/NSIS/project.nsi" ||
     fail "the installer shows no licence page"
-echo "zip: licences and Qt's source: ok"
+# Notepad before Windows 10 1809 shows a text with Unix line ends as one line.
+for text in "$app/LICENSE.txt" "$licences"/*.txt; do
+    [ "$(tr -cd '\n' < "$text" | wc -c)" -eq "$(grep -c "$(printf '\r')\$" "$text")" ] ||
+        fail "$(basename "$text") has lines that do not end in CR LF"
+done
+# The source of the MIME database in Qt6Core.dll is the file Qt compressed into it.
+gzip -dc "$licences/freedesktop.org.xml.gz" | grep -q 'GNU General' ||
+    fail "licences/freedesktop.org.xml.gz is not the MIME database"
+# The GCC runtime's source as Debian built it: the mingw-w64 compilers' package says which.
+gcc_source=$(dpkg-query -W -f='${Built-Using}' gcc-mingw-w64-x86-64-posix-runtime |
+    sed 's/^\([^ ]*\) (= \(.*\))$/\1 source package, version \2/')
+tr -d '\r' < "$licences/README.txt" | tr '\n' ' ' | grep -qF "$gcc_source" ||
+    fail "licences/README.txt does not name the GCC runtime's source, $gcc_source"
+# The programs' own source as built, with what rebuilds the Qt DLLs.
+source_archive=source/cistic-$(basename "$app" | sed 's/^cistic-//; s/-win64$//').tar.gz
+grep -qF "..\\$(printf '%s' "$source_archive" | sed 's|/|\\|')" "$licences/README.txt" ||
+    fail "licences/README.txt does not point at $source_archive"
+! grep -q 'example' "$licences/README.txt" || fail "licences/README.txt names a placeholder"
+sources=$(tar -tzf "$app/$source_archive") || fail "no $source_archive"
+for file in CMakeLists.txt windows/build-qt.sh cmake/mingw-w64-x86_64.cmake \
+    windows/qt-6.4.2-directwrite.diff packaging/windows.cmake; do
+    printf '%s\n' "$sources" | grep -qx "cistic-[^/]*/$file" || fail "$source_archive lacks $file"
+done
+echo "zip: licences (CR LF), the MIME database's, the GCC runtime's and the programs' sources: ok"
 
 # The version resources, as Explorer's Properties › Details shows them, and the icon's sizes.
 version=${zip##*/cistic-}
@@ -113,7 +138,16 @@ icons=$(x86_64-w64-mingw32-windres -i "$app/cistic.exe" -O rc | grep -c 'RT_ICON
 echo "version resources ($version) and the icon in 6 sizes: ok"
 
 check_cli "$app"
-echo "zip: cistic-cli: ok"
+# Copied alone into a folder on PATH, the tool needs no DLL beside it.
+runtime=$(x86_64-w64-mingw32-objdump -p "$app/cistic-cli.exe" |
+    sed -n 's/^\tDLL Name: //p' | grep -iv '^\(kernel32\|msvcrt\|user32\|shell32\|advapi32\)\.dll$' ||
+    true)
+[ -z "$runtime" ] || fail "cistic-cli.exe needs $runtime"
+mkdir "$drive_c/alone"
+cp "$app/cistic-cli.exe" "$drive_c/alone/"
+check_cli "$drive_c/alone"
+rm -r "$drive_c/alone"
+echo "zip: cistic-cli, also alone in a folder: ok"
 
 # cistic-cli.exe as Windows users meet it, with its output redirected by this Unix shell (Wine
 # gives such a handle no volume): appending to its own input is refused, not grown without
