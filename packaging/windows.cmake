@@ -60,20 +60,31 @@ else()
         file(REAL_PATH "${top}" top)
         file(REAL_PATH "${PROJECT_SOURCE_DIR}" source)
     endif()
-    if(NOT GIT OR not_git OR NOT top STREQUAL source)
-        message(FATAL_ERROR "The Windows packages ship their own source, made by git archive, "
-                            "but ${PROJECT_SOURCE_DIR} is no git checkout. Build from one, or "
-                            "pass the source archive you build from as "
-                            "-DCISTIC_SOURCE_ARCHIVE=.../cistic-${PROJECT_VERSION}.tar.gz.")
+    if(GIT AND NOT not_git AND top STREQUAL source)
+        # Made at every build, so that a new commit reaches the packages; same bytes stay.
+        add_custom_target(source_archive ALL
+            COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+                    -DPREFIX=cistic-${PROJECT_VERSION} -DOUTPUT=${source_archive}
+                    -P ${PROJECT_SOURCE_DIR}/cmake/source-archive.cmake
+            BYPRODUCTS ${source_archive}
+            VERBATIM)
+    else()
+        # The packages of the Debian cross build are the ones handed out: they must have it.
+        if(EXISTS /usr/share/common-licenses)
+            set(severity FATAL_ERROR)
+        else()
+            set(severity WARNING)
+        endif()
+        message(${severity} "The Windows packages ship their own source, made by git "
+                "archive, but ${PROJECT_SOURCE_DIR} is no git checkout. Build from one, or "
+                "pass the source archive you build from as "
+                "-DCISTIC_SOURCE_ARCHIVE=.../cistic-${PROJECT_VERSION}.tar.gz.")
+        set(source_archive)
     endif()
-    # Made at every build, so that a new commit reaches the packages; unchanged bytes stay.
-    add_custom_target(source_archive ALL
-        COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DPREFIX=cistic-${PROJECT_VERSION}
-                -DOUTPUT=${source_archive} -P ${PROJECT_SOURCE_DIR}/cmake/source-archive.cmake
-        BYPRODUCTS ${source_archive}
-        VERBATIM)
 endif()
-install(FILES ${source_archive} DESTINATION source)
+if(source_archive)
+    install(FILES ${source_archive} DESTINATION source)
+endif()
 
 if(NOT EXISTS /usr/share/common-licenses)
     # A native Windows build with Qt's own packages: their licences come with Qt's
@@ -192,6 +203,7 @@ install(CODE "
     endif()")
 
 set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows/CPackOptions.cmake)
 set(CPACK_SYSTEM_NAME win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Čistič textu")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY cistic)

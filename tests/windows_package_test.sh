@@ -24,7 +24,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { printf 'FAIL: %s\n' "$*"; exit 1; }
 
 # Where winemenubuilder writes: menu entries, their folders and icons, file types, menus.
 touch "$work/started"
@@ -40,10 +40,12 @@ if ! (cd "$build" && cpack -G "ZIP;NSIS" > "$work/cpack.log" 2>&1); then
     exit 1
 fi
 zip=$(ls "$build"/cistic-*-win64.zip)
-installer=$(ls "$build"/cistic-*-win64.exe)
+installer=$(ls "$build"/cistic-*-win64-setup.exe)
 ls -l "$zip" "$installer" | awk '{ print $5, $NF }'
 
 "$wine" wineboot -i > /dev/null 2>&1
+# A Windows that Qt 6.4 and the installer support; Debian's Wine 8 says Windows 7.
+"$wine" reg add 'HKCU\Software\Wine' /v Version /d win10 /f > /dev/null
 drive_c=$WINEPREFIX/drive_c
 
 check_cli() { # check_cli FOLDER: the tool works from FOLDER, on a file with a Czech name
@@ -206,25 +208,73 @@ grep -q "/$(basename "$app")/translations/qtbase_cs.qm\", O_RDONLY.*= [0-9]" "$w
 echo "zip: cistic: the window starts (Windows platform plugin, Czech Qt texts), $build/windows-window.png"
 
 # The installer, as a user without administrator rights runs it (silently here).
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic'
+reg_value() { # reg_value KEY NAME: the registry value's data, or nothing
+    "$wine" reg query "$1" /v "$2" 2> /dev/null | tr -d '\r' |
+        sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+# Windows older than 10 1809, which Qt 6.4 does not support, is refused before anything else.
+"$wine" reg add 'HKCU\Software\Wine' /v Version /d win81 /f > /dev/null
+if "$wine" "$installer" /S; then status=0; else status=$?; fi
+"$wine" reg add 'HKCU\Software\Wine' /v Version /d win10 /f > /dev/null
+[ "$status" -eq 2 ] || fail "the installer on Windows 8.1 ended with status $status"
 user=$(id -un)
-"$wine" "$installer" /S
 installed="$drive_c/users/$user/AppData/Local/Programs/Čistič textu"
+[ ! -e "$installed" ] || fail "the installer on Windows 8.1 installed"
+grep -q 'Windows 10 verze 1809' "$build/_CPack_Packages/win64/NSIS/project.nsi" ||
+    fail "the installer does not say which Windows it needs"
+echo "installer: refuses Windows 8.1 (status 2): ok"
+
+# With /PATH (the checkbox, off by default), a folder holding only cistic-cli.exe goes at the
+# end of the user's PATH, and leaves it as it was on uninstalling.
+"$wine" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\jiny;%USERPROFILE%\bin' /f \
+    > /dev/null
+"$wine" "$installer" /S /PATH
 [ -f "$installed/cistic.exe" ] || fail "nothing installed in $installed"
 shortcut="$drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Čistič textu.lnk"
 [ -f "$shortcut" ] || fail "no Start-menu entry"
-"$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic' |
-    grep -q UninstallString || fail "not listed among the installed programs"
+reg_value "$uninstall_key" UninstallString | grep -q Uninstall.exe ||
+    fail "not listed among the installed programs"
 check_cli "$installed"
-entry=$("$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cistic')
+entry=$("$wine" reg query "$uninstall_key")
 printf '%s\n' "$entry" | grep -q 'Publisher .*textu contributors' || fail "no publisher: $entry"
 printf '%s\n' "$entry" | grep -Eq 'EstimatedSize +REG_DWORD +0x[0-9a-f]{4,}' ||
     fail "no size (at least 4 MB, in KB): $entry"
+[ "$(ls "$installed/cli")" = cistic-cli.exe ] || fail "cli holds: $(ls "$installed/cli")"
+# (Wine's reg writes its output in the locale's code page, which may lack "Č".)
+path=$(reg_value 'HKCU\Environment' Path)
+case $path in
+"C:\\jiny;%USERPROFILE%\\bin;C:\\users\\$user\\AppData\\Local\\Programs\\"*"isti"*" textu\\cli") ;;
+*) fail "PATH is $path" ;;
+esac
+got=$(cd "$drive_c" && printf 'kůň\n' | "$wine" cmd /c 'cistic-cli strip' | tr -d '\r')
+[ "$got" = kun ] || fail "cistic-cli on PATH gave: $got"
 check_no_traces
-"$wine" "$installed/Uninstall.exe" /S
+echo "installer: for the user, Start-menu entry, publisher and size, cistic-cli on PATH: ok"
+
+# One installation at a time: installing elsewhere removes the first one, wherever it is,
+# PATH entry included; a copy left in another folder, uninstalled, leaves the entry and the
+# Start-menu entry of the one in use; the one in use, uninstalled, takes both.
+"$wine" "$installer" /S '/D=C:\druha'
+[ ! -e "$installed" ] || fail "the first installation stayed: $(ls "$installed")"
+[ "$(reg_value "$uninstall_key" InstallLocation)" = 'C:\druha' ] ||
+    fail "the entry names $(reg_value "$uninstall_key" InstallLocation)"
+[ "$(reg_value 'HKCU\Environment' Path)" = 'C:\jiny;%USERPROFILE%\bin' ] ||
+    fail "PATH after installing elsewhere is $(reg_value 'HKCU\Environment' Path)"
+[ ! -e "$drive_c/druha/cli" ] || fail "the folder for PATH without the checkbox"
+[ -f "$shortcut" ] || fail "no Start-menu entry for the second installation"
+cp -r "$drive_c/druha" "$drive_c/kopie"
+"$wine" "$drive_c/kopie/Uninstall.exe" /S '_?=C:\kopie'
+[ ! -e "$drive_c/kopie/cistic.exe" ] || fail "the copy was not uninstalled"
+[ "$(reg_value "$uninstall_key" InstallLocation)" = 'C:\druha' ] && [ -f "$shortcut" ] ||
+    fail "uninstalling a copy took the entries of the installation in use"
+rm -r "$drive_c/kopie"
+"$wine" "$drive_c/druha/Uninstall.exe" /S
 "$wineserver" -w # the uninstaller finishes in a copy of itself
-[ ! -e "$installed" ] || fail "left behind: $(ls -R "$installed")"
+[ ! -e "$drive_c/druha" ] || fail "left behind: $(ls -R "$drive_c/druha")"
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is left behind"
-echo "installer: installs for the user, Start-menu entry, publisher and size, uninstalls: ok"
+[ -z "$(reg_value "$uninstall_key" InstallLocation)" ] || fail "the entry is left behind"
+echo "installer: an earlier installation goes first; a copy's uninstaller leaves the entries: ok"
 
 # While the program runs, neither a new installation nor the uninstaller may touch its files:
 # both refuse, with status 2 when silent. Installed where the uninstaller can be told its
