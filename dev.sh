@@ -33,12 +33,15 @@ bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
 screenshot_packages=(xvfb imagemagick at-spi2-core python3-pyatspi dbus-x11)
 
 # The Windows build only: the cross compiler, Wine to test under, Xvfb, xdotool, ImageMagick and
-# strace for the window's test, makensis and zip for the packages (ImageMagick also makes the
-# icon; Qt's Czech texts bring the copyright file the packages ship), apt-get source's
-# unpacking and patch for windows/build-qt.sh.
+# strace for the window's test, makensis and zip for the packages (ImageMagick and icotool also
+# make the icon; Qt's Czech texts bring the copyright file the packages ship; groff turns the
+# manual pages into text; strip-nondeterminism takes the times of packing out of the zip;
+# Python checks the licence notices against the binaries), apt-get source's unpacking and
+# patch for windows/build-qt.sh.
 windows_packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis zip unzip dpkg-dev patch
-    xvfb xdotool imagemagick strace qt6-translations-l10n
+    xvfb xdotool imagemagick icoutils strace qt6-translations-l10n groff-base
+    strip-nondeterminism python3
 )
 
 log() { printf '==> %s\n' "$*" >&2; }

@@ -32,16 +32,17 @@ endif()
 # inside the Qt DLLs were taken from Qt's source by windows/qt-third-party-licences.py. Every
 # text has Windows' line ends, for Notepad before Windows 10 1809 and for other editors.
 set(licences ${CMAKE_CURRENT_BINARY_DIR}/licences)
-# cistic_licence_text(SOURCE DESTINATION NAME): installs the text SOURCE as DESTINATION/NAME
+# cistic_windows_text(SOURCE DESTINATION NAME): installs the text SOURCE as DESTINATION/NAME
 # with CR LF line ends.
-function(cistic_licence_text source destination name)
+function(cistic_windows_text source destination name)
     file(READ ${source} text)
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")
-    file(WRITE ${licences}/crlf/${destination}/${name} "${text}")
-    install(FILES ${licences}/crlf/${destination}/${name} DESTINATION ${destination})
+    set(copy ${CMAKE_CURRENT_BINARY_DIR}/crlf/${destination}/${name})
+    file(WRITE ${copy} "${text}")
+    install(FILES ${copy} DESTINATION ${destination})
 endfunction()
-cistic_licence_text(${PROJECT_SOURCE_DIR}/LICENSE . LICENSE.txt)
+cistic_windows_text(${PROJECT_SOURCE_DIR}/LICENSE . LICENSE.txt)
 
 # The source of these programs as built, with windows/build-qt.sh, the toolchain file and the
 # change to Qt that the Qt DLLs were built with: git archive of the checkout's HEAD, or, in a
@@ -144,12 +145,12 @@ ${CMAKE_MATCH_2}, as ${words} builds it")
     # The Qt for Windows that windows/build-qt.sh builds; the host's Qt is the same version.
     set(CISTIC_QT_DEBIAN_VERSION 6.4.2+dfsg-10)
     string(REPLACE "+" "%2B" CISTIC_QT_DEBIAN_VERSION_URL ${CISTIC_QT_DEBIAN_VERSION})
-    cistic_licence_text(${lgpl3} licences LGPL-3.txt)
-    cistic_licence_text(${gpl3} licences GPL-3.txt)
-    cistic_licence_text(${gpl2} licences GPL-2.txt)
-    cistic_licence_text(${qt_copyright} licences Qt.txt)
-    cistic_licence_text(${qt_translations_copyright} licences qt-translations.txt)
-    cistic_licence_text(${CMAKE_CURRENT_SOURCE_DIR}/windows/licences/Qt-third-party.txt
+    cistic_windows_text(${lgpl3} licences LGPL-3.txt)
+    cistic_windows_text(${gpl3} licences GPL-3.txt)
+    cistic_windows_text(${gpl2} licences GPL-2.txt)
+    cistic_windows_text(${qt_copyright} licences Qt.txt)
+    cistic_windows_text(${qt_translations_copyright} licences qt-translations.txt)
+    cistic_windows_text(${CMAKE_CURRENT_SOURCE_DIR}/windows/licences/Qt-third-party.txt
                         licences Qt-third-party.txt)
     install(FILES ${PROJECT_SOURCE_DIR}/windows/qt-6.4.2-directwrite.diff DESTINATION licences)
     # The MIME database that Qt6Core.dll carries, under the GPL version 2: its source is the
@@ -181,22 +182,68 @@ ${CMAKE_MATCH_2}, as ${words} builds it")
             message(FATAL_ERROR "no GCC Runtime Library Exception in ${gcc_copyright}")
         endif()
         file(WRITE ${licences}/GCC-runtime-library-exception.txt "${exception}")
-        cistic_licence_text(${licences}/GCC-runtime-library-exception.txt licences
+        cistic_windows_text(${licences}/GCC-runtime-library-exception.txt licences
                             GCC-runtime-library-exception.txt)
-        cistic_licence_text(${gcc_copyright} licences gcc-runtime.txt)
-        cistic_licence_text(${mingw_copyright} licences mingw-w64-runtime.txt)
-        cistic_licence_text(${apache2} licences Apache-2.0.txt)
+        cistic_windows_text(${gcc_copyright} licences gcc-runtime.txt)
+        cistic_windows_text(${mingw_copyright} licences mingw-w64-runtime.txt)
+        cistic_windows_text(${apache2} licences Apache-2.0.txt)
     endif()
     configure_file(windows/licences/README.txt.in ${licences}/README.txt @ONLY
                    NEWLINE_STYLE CRLF)
     install(FILES ${licences}/README.txt DESTINATION licences)
 endif()
+# The documentation as text, for Windows has no man: the manual pages, English and Czech, and
+# the README's part on Windows. Windows' line ends, as the licences have them.
+set(docs ${CMAKE_CURRENT_BINARY_DIR}/doc)
+file(READ ${PROJECT_SOURCE_DIR}/README.md text)
+string(REGEX MATCH "\n## Windows\n.*" text "${text}")
+string(REGEX REPLACE "^\n(.*\n)\n## .*" "\\1" text "${text}")
+if(NOT text)
+    message(FATAL_ERROR "README.md has no part \"## Windows\"")
+endif()
+file(WRITE ${docs}/README-Windows.md
+     "Čistič textu ${PROJECT_VERSION}: the part on Windows of README.md (the whole file is in "
+     "source\\cistic-${PROJECT_VERSION}.tar.gz)\n\n${text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+cistic_windows_text(${docs}/README-Windows.md doc README-Windows.txt)
+find_program(CISTIC_GROFF groff)
+if(NOT CISTIC_GROFF)
+    message(WARNING "No groff: the packages hold no manual pages")
+else()
+    set(manuals)
+    foreach(language en cs)
+        foreach(program cistic cistic-cli)
+            set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${language}/${program}.1)
+            if(language STREQUAL en)
+                set(manual ${docs}/${program}.txt)
+            else()
+                set(manual ${docs}/${program}.${language}.txt)
+            endif()
+            # UTF-8 in and out (-k, -Tutf8), plain characters without overstriking or
+            # escapes (-P-cbou), 78 columns.
+            add_custom_command(OUTPUT ${manual}
+                COMMAND ${CISTIC_GROFF} -k -Kutf8 -man -Tutf8 -P-cbou -rLL=78n ${source}
+                        | sed "s/$/\\r/" > ${manual}
+                DEPENDS ${source}
+                VERBATIM)
+            list(APPEND manuals ${manual})
+        endforeach()
+    endforeach()
+    add_custom_target(text_manuals ALL DEPENDS ${manuals})
+    install(FILES ${manuals} DESTINATION doc)
+endif()
+
 # install(FILES) strips nothing, and the symbols in these DLLs would double the download.
+# binutils' strip writes the time of stripping into a Windows binary's header, unless
+# SOURCE_DATE_EPOCH gives another: none, as the linker leaves it, so that the zip and the
+# installer, and two builds of one commit, hold the same bytes. So the programs, which
+# install(TARGETS) has stripped already, go through it once more.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
         foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-            if(file MATCHES [[\\.dll$]])
-                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${file}\"
+            if(file MATCHES [[\\.(dll|exe)$]])
+                execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=0
+                                        \"${CMAKE_STRIP}\" --strip-unneeded \"\${file}\"
                                 COMMAND_ERROR_IS_FATAL ANY)
             endif()
         endforeach()
@@ -204,6 +251,10 @@ install(CODE "
 
 set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows/CPackOptions.cmake)
+# Both packages store each file's time: that of the commit, not of the build.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/windows/reproducible.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/windows/reproducible.cmake)
+set(CPACK_CISTIC_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_SYSTEM_NAME win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Čistič textu")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY cistic)
@@ -221,6 +272,6 @@ set(CPACK_NSIS_MUI_UNIICON ${PROJECT_BINARY_DIR}/resources/icon.ico)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 # The installer's licence page: NSIS reads a text file without a byte order mark as ANSI.
 string(ASCII 239 187 191 utf8_bom)
-file(READ ${licences}/crlf/LICENSE.txt text)
+file(READ ${CMAKE_CURRENT_BINARY_DIR}/crlf/LICENSE.txt text)
 file(WRITE ${licences}/LICENSE-installer.txt "${utf8_bom}${text}")
 set(CPACK_RESOURCE_FILE_LICENSE ${licences}/LICENSE-installer.txt)

@@ -35,13 +35,25 @@ check_no_traces() {
     [ -z "$traces" ] || fail "Wine wrote into $HOME: $traces"
 }
 
-if ! (cd "$build" && cpack -G "ZIP;NSIS" > "$work/cpack.log" 2>&1); then
-    cat "$work/cpack.log"
-    exit 1
-fi
+# package [FOLDER]: makes both packages in BUILD, or in FOLDER. A zip stores its files' times
+# in local time: in UTC, the bytes are the same wherever they are made.
+package() {
+    if ! (cd "$build" && TZ=UTC cpack -G "ZIP;NSIS" ${1:+-B "$1"} > "$work/cpack.log" 2>&1)
+    then
+        cat "$work/cpack.log"
+        exit 1
+    fi
+}
+package
 zip=$(ls "$build"/cistic-*-win64.zip)
 installer=$(ls "$build"/cistic-*-win64-setup.exe)
 ls -l "$zip" "$installer" | awk '{ print $5, $NF }'
+# The same bytes when made again (no time of packaging in them, nor in their binaries).
+package "$work/again"
+cmp "$zip" "$work/again/$(basename "$zip")" && cmp "$installer" "$work/again/$(basename "$installer")" ||
+    fail "packaging again gave other bytes"
+rm -r "$work/again"
+echo "packages made again: the same bytes: ok"
 
 "$wine" wineboot -i > /dev/null 2>&1
 # A Windows that Qt 6.4 and the installer support; Debian's Wine 8 says Windows 7.
@@ -88,7 +100,7 @@ grep -q 'apt-get source qt6-base=6.4.2+dfsg-10' "$licences/README.txt" &&
 grep -q 'MUI_PAGE_LICENSE ".*LICENSE' "$build/_CPack_Packages/win64/NSIS/project.nsi" ||
     fail "the installer shows no licence page"
 # Notepad before Windows 10 1809 shows a text with Unix line ends as one line.
-for text in "$app/LICENSE.txt" "$licences"/*.txt; do
+for text in "$app/LICENSE.txt" "$licences"/*.txt "$app"/doc/*.txt; do
     [ "$(tr -cd '\n' < "$text" | wc -c)" -eq "$(grep -c "$(printf '\r')\$" "$text")" ] ||
         fail "$(basename "$text") has lines that do not end in CR LF"
 done
@@ -133,11 +145,42 @@ check_version() { # check_version FILE DESCRIPTION
 check_version "$app/cistic.exe" "Čistič textu"
 check_version "$app/cistic-cli.exe" "Čistič textu pro příkazový řádek"
 check_version "$installer" "Instalátor programu Čistič textu"
+for program in "$app/cistic.exe" "$app/cistic-cli.exe"; do # Czech, as their texts
+    resources=$(x86_64-w64-mingw32-windres -i "$program" -O rc)
+    printf '%s\n' "$resources" | grep -B2 'VERSIONINFO' | grep -q '^LANGUAGE 5, 1$' &&
+        printf '%s\n' "$resources" | grep -q 'BLOCK "040504B0"' &&
+        printf '%s\n' "$resources" | grep -q 'VALUE "Translation", 0x405, 1200' ||
+        fail "$(basename "$program")'s version resource is not Czech in UTF-16"
+    # The manifest: long paths, and per-monitor DPI awareness from the start.
+    for setting in '<longPathAware[^>]*>true<' '<dpiAwareness[^>]*>PerMonitorV2' \
+        '<activeCodePage[^>]*>UTF-8<'; do
+        strings -n 8 "$program" | grep -q "$setting" ||
+            fail "$(basename "$program")'s manifest lacks $setting"
+    done
+done
+# No time of building in any binary's header.
+(cd "$app" && find . -name '*.exe' -o -name '*.dll') | while read -r file; do
+    stamp=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$app/$file" | sed -n 's|^Time/Date\t\t*||p')
+    [ "$stamp" = "Thu Jan  1 00:00:00 1970" ] || fail "$file is stamped $stamp"
+done
 sizes=$(identify -format '%w ' "$build/resources/icon.ico")
 [ "$sizes" = "256 64 48 32 24 16 " ] || fail "the icon has the sizes $sizes"
 icons=$(x86_64-w64-mingw32-windres -i "$app/cistic.exe" -O rc | grep -c 'RT_ICON \*/$')
 [ "$icons" -eq 6 ] || fail "cistic.exe holds $icons icon images, not 6"
-echo "version resources ($version) and the icon in 6 sizes: ok"
+# The 256-pixel image, the icon's first, is a PNG: its data starts with PNG's signature.
+offset=$(od -An -tu4 -j18 -N4 "$build/resources/icon.ico" | tr -d ' ')
+signature=$(od -An -c -j"$offset" -N4 "$build/resources/icon.ico" | tr -s ' ')
+[ "$signature" = " 211 P N G" ] || fail "the 256-pixel icon is not a PNG: $signature"
+echo "version resources ($version, Czech), manifests, the icon in 6 sizes, 256 px as PNG: ok"
+
+# The manual pages as text, English and Czech, and the README's part on Windows.
+for text in "cistic.txt:NAME" "cistic-cli.txt:--in-place" "cistic.cs.txt:JMÉNO" \
+    "cistic-cli.cs.txt:PROMĚNNÉ PROSTŘEDÍ" "README-Windows.txt:## Windows"; do
+    grep -q -- "${text#*:}" "$app/doc/${text%%:*}" 2> /dev/null ||
+        fail "no '${text#*:}' in doc/${text%%:*}"
+done
+! grep -q "$(printf '\b')" "$app"/doc/*.txt || fail "the manual pages are overstruck"
+echo "zip: manual pages and the README's part on Windows as text: ok"
 
 check_cli "$app"
 # Copied alone into a folder on PATH, the tool needs no DLL beside it.
@@ -236,6 +279,10 @@ shortcut="$drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Prog
 reg_value "$uninstall_key" UninstallString | grep -q Uninstall.exe ||
     fail "not listed among the installed programs"
 check_cli "$installed"
+# The installed files are the zip's, byte for byte.
+(cd "$app" && find . -type f) | while read -r file; do
+    cmp -s "$app/$file" "$installed/$file" || fail "the installed $file is not the zip's"
+done
 entry=$("$wine" reg query "$uninstall_key")
 printf '%s\n' "$entry" | grep -q 'Publisher .*textu contributors' || fail "no publisher: $entry"
 printf '%s\n' "$entry" | grep -Eq 'EstimatedSize +REG_DWORD +0x[0-9a-f]{4,}' ||
