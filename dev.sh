@@ -20,12 +20,12 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 run_packages=(qt6-translations-l10n fonts-dejavu-core)
 # testing, fuzzing and packaging; a Czech locale and its system messages for cistic-cli's
 # errors; man for the manual pages; bash-completion, fish and zsh to try cistic-cli's
-# completions; appstreamcli for the software centres' metadata; the s390x cross compiler and
-# qemu-user for a big-endian run; Noto Sans (KDE's default, and then fontconfig's "sans") and
-# Liberation Sans for the window's layout
-test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream locales
-    libc-l10n man-db bash-completion fish zsh g++-s390x-linux-gnu qemu-user fonts-noto-core
-    fonts-liberation2)
+# completions; appstreamcli for the software centres' metadata; lintian for Debian's checks of
+# the package; the s390x cross compiler and qemu-user for a big-endian run; Noto Sans (KDE's
+# default, and then fontconfig's "sans") and Liberation Sans for the window's layout
+test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream lintian
+    locales libc-l10n man-db bash-completion fish zsh g++-s390x-linux-gnu qemu-user
+    fonts-noto-core fonts-liberation2)
 # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
 bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
 # screenshots of the window without a display; a look at it over AT-SPI, as a screen reader
