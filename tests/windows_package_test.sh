@@ -19,6 +19,9 @@ work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 unset WINEPATH
+# With a display and no D-Bus session, Wine's device host has libdbus start one, which leaves
+# its address in ~/.dbus; an address that fails keeps Wine from it (Wine needs none).
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}"
 cleanup() {
     "$wineserver" -k 2> /dev/null || true
     rm -rf "$work"
@@ -30,7 +33,7 @@ fail() { printf 'FAIL: %s\n' "$*"; exit 1; }
 touch "$work/started"
 check_no_traces() {
     traces=$(cd "$HOME" && find .local/share/applications .local/share/desktop-directories \
-        .local/share/icons .local/share/mime .config/menus -newer "$work/started" \
+        .local/share/icons .local/share/mime .config/menus .dbus -newer "$work/started" \
         2> /dev/null || true)
     [ -z "$traces" ] || fail "Wine wrote into $HOME: $traces"
 }
