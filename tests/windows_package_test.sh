@@ -1,13 +1,21 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # windows_package_test.sh BUILD WINE WINESERVER: builds the portable zip and the installer from
-# a finished Windows build (into BUILD) and tries them in a new Wine prefix that knows nothing of the build
-# (no DLL path, no Qt settings), as a user's machine would be:
-# - both programs run from the unpacked zip, the window with the Windows platform plugin under
-#   Xvfb, with every DLL it loads taken from the zip, and Qt's Czech texts loaded (a screenshot
-#   with the context menu open is left in BUILD/windows-window.png);
-# - the installer installs for the user alone, with a Start-menu entry, and uninstalls;
-# - nothing of it reaches the menus of whoever runs the test ($HOME).
+# a finished Windows build (into BUILD), twice, and tries them in a new Wine prefix that knows
+# nothing of the build (no DLL path, no Qt settings), as a user's machine would be:
+# - packed again, both packages are the same bytes;
+# - the zip holds every licence text (CR LF), the sources it promises, the manual pages as
+#   text; its binaries carry no build time, Czech version resources, the manifest's settings
+#   and a PNG icon;
+# - both programs run from the unpacked zip, cistic-cli.exe also alone in a folder, the window
+#   with the Windows platform plugin under Xvfb, with every DLL it loads taken from the zip, and
+#   Qt's Czech texts loaded (a screenshot with the context menu open is left in
+#   BUILD/windows-window.png);
+# - the installer refuses Windows 8.1; installs for the user alone the zip's very files, with a
+#   Start-menu entry and, asked to, cistic-cli on PATH; removes an earlier installation; leaves
+#   the entries of the installation in use to a copy's uninstaller; refuses while the program
+#   runs; uninstalls;
+# - nothing of it reaches the menus or the D-Bus folder of whoever runs the test ($HOME).
 set -eu
 build=$(cd "$1" && pwd)
 wine=$2
