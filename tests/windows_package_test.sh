@@ -15,7 +15,8 @@
 #   Start-menu entry and, asked to, cistic-cli on PATH; removes an earlier installation; leaves
 #   the entries of the installation in use to a copy's uninstaller; refuses while the program
 #   runs; uninstalls;
-# - nothing of it reaches the menus or the D-Bus folder of whoever runs the test ($HOME).
+# - nothing of it reaches the menus of whoever runs the test ($HOME). (~/.dbus is not looked
+#   at: other programs of the same user write there too.)
 set -eu
 build=$(cd "$1" && pwd)
 wine=$2
@@ -41,7 +42,7 @@ fail() { printf 'FAIL: %s\n' "$*"; exit 1; }
 touch "$work/started"
 check_no_traces() {
     traces=$(cd "$HOME" && find .local/share/applications .local/share/desktop-directories \
-        .local/share/icons .local/share/mime .config/menus .dbus -newer "$work/started" \
+        .local/share/icons .local/share/mime .config/menus -newer "$work/started" \
         2> /dev/null || true)
     [ -z "$traces" ] || fail "Wine wrote into $HOME: $traces"
 }
