@@ -7,6 +7,7 @@
 #include "ControlBehaviour.h"
 #include "FormScaling.h"
 #include "ScreenFit.h"
+#include "WindowFrame.h"
 #include "text_operations.h"
 
 #include <QGuiApplication>
@@ -74,6 +75,7 @@ TForm1::TForm1(QWidget *parent)
 
     // The layout is drawn in pixels for the platform's usual font; a larger one scales it.
     scaleToCaptions(this);
+    allowMaximising(this);
 
     // The generated code applies only the form's size; its designed position is kept in the
     // form as a property. setGeometry() places the client area, frame and title bar outside.
