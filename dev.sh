@@ -37,12 +37,12 @@ screenshot_packages=(xvfb imagemagick at-spi2-core python3-pyatspi dbus-x11)
 # strace for the window's test, makensis and zip for the packages (ImageMagick and icotool also
 # make the icon; Qt's Czech texts bring the copyright file the packages ship; groff turns the
 # manual pages into text; strip-nondeterminism takes the times of packing out of the zip;
-# Python checks the licence notices against the binaries), apt-get source's unpacking and
-# patch for windows/build-qt.sh.
+# Python checks the licence notices against the binaries; git packs the source the packages
+# carry), apt-get source's unpacking and patch for windows/build-qt.sh.
 windows_packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis zip unzip dpkg-dev patch
     xvfb xdotool imagemagick icoutils strace qt6-translations-l10n groff-base
-    strip-nondeterminism python3
+    strip-nondeterminism python3 git
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
