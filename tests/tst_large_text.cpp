@@ -111,27 +111,69 @@ std::vector<std::string> modelLines(const QString &text)
     return reference::splitLines(text.toStdString());
 }
 
-// Closes the next message box when it shows, and keeps its text.
+// Closes each message box when it shows, and keeps the last one's text.
 class MessageCatcher
 {
 public:
     MessageCatcher()
     {
-        m_timer.setInterval(20);
+        m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 m_text = box->text();
+                ++m_count;
                 box->close();
             }
         });
         m_timer.start();
     }
     std::optional<QString> text() const { return m_text; }
+    int count() const { return m_count; }
 
 private:
     QTimer m_timer;
     std::optional<QString> m_text;
+    int m_count = 0;
 };
+
+// Drops `data` on `area` where the document position `at` is shown, as the platform delivers
+// a drop; whether it was taken.
+bool dropAt(PlainTextArea &area, int at, QMimeData *data)
+{
+    QTextCursor cursor(area.document());
+    cursor.setPosition(at);
+    const QPoint point = area.cursorRect(cursor).center();
+    QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(area.viewport(), &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(area.viewport(), &move);
+    QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(area.viewport(), &drop);
+    return drop.isAccepted();
+}
+
+// Opens the area's context menu and chooses the item of Qt's with this object name
+// ("edit-cut", "edit-delete", "edit-paste", "edit-undo", ...); whether it was there.
+bool chooseFromMenu(PlainTextArea &area, const QString &name)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, &area, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *item : menu->actions()) {
+            if (item->objectName() == name && item->isEnabled()) {
+                item->trigger();
+                chosen = true;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            area.viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(area.viewport(), &event);
+    return chosen;
+}
 
 // The text events that reach the platform for the areas, while `recording`.
 struct TextEvent
@@ -205,6 +247,8 @@ private slots:
     void handlersReadAndWriteAcrossJoints_data();
     void handlersReadAndWriteAcrossJoints();
     void outOfMemoryLeavesWindowWorking();
+    void outOfMemoryInCuttingTakesEditBack_data();
+    void outOfMemoryInCuttingTakesEditBack();
     void outOfMemoryChild();
     void accessibleTextIsTheUsersText_data();
     void accessibleTextIsTheUsersText();
@@ -1031,6 +1075,101 @@ void TestLargeText::outOfMemoryLeavesWindowWorking()
              qPrintable(output + child.readAllStandardError()));
     QVERIFY2(output.contains("PASS   : TestLargeText::outOfMemoryChild()"), qPrintable(output));
 #endif
+}
+
+void TestLargeText::outOfMemoryInCuttingTakesEditBack_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<std::function<void(PlainTextArea &)>>("edit");
+
+    using Edit = std::function<void(PlainTextArea &)>;
+    // "ab\ncdefghij" with bound 4 is "ab" | "cdef" | +"ghij": a joint between "f" and "g" (7).
+    QTest::newRow("Backspace joining two lines")
+        << 3 << 3 << Edit([](PlainTextArea &area) { QTest::keyClick(&area, Qt::Key_Backspace); });
+    QTest::newRow("Delete joining two lines")
+        << 2 << 2 << Edit([](PlainTextArea &area) { QTest::keyClick(&area, Qt::Key_Delete); });
+    QTest::newRow("typing into a full block")
+        << 5 << 5 << Edit([](PlainTextArea &area) { typeText(&area, "X"); });
+    QTest::newRow("Enter at a joint") << 7 << 7
+                                      << Edit([](PlainTextArea &area) { QTest::keyClick(&area, Qt::Key_Return); });
+    QTest::newRow("paste over a selection") << 3 << 8 << Edit([](PlainTextArea &area) {
+        QGuiApplication::clipboard()->setText("X\nYZ");
+        QTest::keySequence(&area, QKeySequence::Paste);
+    });
+    QTest::newRow("menu Paste") << 3 << 8 << Edit([](PlainTextArea &area) {
+        QGuiApplication::clipboard()->setText("XYZ");
+        QVERIFY(chooseFromMenu(area, "edit-paste"));
+    });
+    QTest::newRow("menu Cut") << 3 << 8 << Edit([](PlainTextArea &area) {
+        QVERIFY(chooseFromMenu(area, "edit-cut"));
+    });
+    QTest::newRow("menu Delete") << 3 << 8 << Edit([](PlainTextArea &area) {
+        QVERIFY(chooseFromMenu(area, "edit-delete"));
+    });
+    QTest::newRow("drop") << 0 << 0 << Edit([](PlainTextArea &area) {
+        QMimeData data;
+        data.setText("XYZW\nV");
+        QVERIFY(dropAt(area, documentPosition(area, 5), &data));
+    });
+    QTest::newRow("input method over a selection") << 3 << 8 << Edit([](PlainTextArea &area) {
+        QInputMethodEvent event;
+        event.setCommitString("XYZ");
+        QApplication::sendEvent(&area, &event);
+    });
+    QTest::newRow("accessible edit") << 0 << 0 << Edit([](PlainTextArea &area) {
+        QAccessible::queryAccessibleInterface(&area)->editableTextInterface()->replaceText(
+            3, 8, "X\nYZW");
+    });
+}
+
+// Memory running out anywhere in the cutting after an edit, tried at each place where it asks
+// for memory in turn: the edit is taken back whole, the user is told once, and the area goes
+// on following its text (an edit block left open would hide every later change).
+void TestLargeText::outOfMemoryInCuttingTakesEditBack()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(std::function<void(PlainTextArea &)>, edit);
+
+    const QString text = "ab\ncdefghij";
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        Area area;
+        area.setBlockBound(4);
+        area.setTextInBlocks(text);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        area.setFocus();
+        select(area, anchor, position);
+        MessageCatcher catcher;
+        TextBlocks::failAllocation(n);
+        edit(area);
+        const bool failed = !TextBlocks::allocationFailurePending();
+        TextBlocks::failAllocation(0);
+        if (QTest::currentTestFailed())
+            return;
+        if (!failed)
+            break; // the edit asked for memory fewer than n times
+        ++failures;
+        const QString where = QString("failing at %1: %2").arg(n).arg(blockDump(area));
+        QTRY_VERIFY2(catcher.text().has_value(), qPrintable(where));
+        QCOMPARE(*catcher.text(), QString("Text je příliš velký pro dostupnou paměť."));
+        QVERIFY2(area.logicalText() == text, qPrintable(where));
+        TextBlocks::JointIndex joints;
+        joints.reset(area.document());
+        QVERIFY2(joints.starts() == area.joints().starts(), qPrintable(where));
+        QVERIFY2(!area.document()->isRedoAvailable(), qPrintable(where));
+        // The next edit is followed as any other.
+        area.moveCursor(QTextCursor::End);
+        typeText(&area, "x");
+        QVERIFY2(area.logicalText() == text + "x", qPrintable(where));
+        joints.reset(area.document());
+        QVERIFY2(joints.starts() == area.joints().starts(), qPrintable(where));
+        QTest::qWait(20);
+        QCOMPARE(catcher.count(), 1);
+    }
+    QVERIFY(failures > 0);
 }
 
 void TestLargeText::outOfMemoryChild()

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 
 #include "PlainTextArea.h"
+
+#include "Application.h"
 #include "TextAreaAccessibility.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -106,12 +107,6 @@ std::vector<std::string> PlainTextArea::lineList() const
     return TextBlocks::lineList(document());
 }
 
-void PlainTextArea::reportOutOfMemory(QWidget *parent)
-{
-    QMessageBox::warning(parent, tr("Nedostatek paměti"),
-                         tr("Text je příliš velký pro dostupnou paměť."));
-}
-
 QMimeData *PlainTextArea::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
@@ -130,20 +125,22 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
         text = source->text();
         text.detach(); // insertBlocks() rewrites it
     } catch (const std::bad_alloc &) {
-        reportOutOfMemory(this);
+        Application::reportOutOfMemory(this);
         return;
     }
     // A selection is replaced here with its joint kept. In a drop Qt has removed the dragged
     // text before: that is mended first, while the blocks are as Qt's removal left them.
-    if (m_scope) {
-        QTextCursor mending(document());
-        m_scope->mendRemovedSelection(mending);
-        m_scope->forgetSelection();
-    }
     QTextCursor cursor = textCursor();
-    if (!replaceInBlocks(cursor, std::move(text)))
-        return;
-    placeCaret(cursor);
+    const bool done = editInBlocks(cursor, [&] {
+        if (m_scope) {
+            QTextCursor mending(document());
+            m_scope->mendRemovedSelection(mending);
+            m_scope->forgetSelection();
+        }
+        TextBlocks::insertBlocks(cursor, text, m_blockBound);
+    });
+    if (done)
+        placeCaret(cursor);
 }
 
 // Qt's drop calls insertFromMimeData() inside an edit block of its own, and a document tells
@@ -186,7 +183,9 @@ bool PlainTextArea::replaceInBlocks(QTextCursor &cursor, QString text)
 // Removes the cursor's selection, then lets `edit` change the text at the cursor, and cuts the
 // blocks again around what changed, all as one undo step. Running out of memory takes back
 // what was done and tells the user (false): an edit block left open would keep the joint index
-// and the undo steps from ever hearing of later edits.
+// and the undo steps from ever hearing of later edits. Inside a ChangeScope that is left to the
+// scope's end: Qt's drop has an edit block of its own open around this, which no undo may
+// cross, and which Qt closes only when this returns.
 bool PlainTextArea::editInBlocks(QTextCursor &cursor, const std::function<void()> &edit)
 {
     const int undoSteps = document()->availableUndoSteps();
@@ -200,14 +199,26 @@ bool PlainTextArea::editInBlocks(QTextCursor &cursor, const std::function<void()
                               std::max(from, cursor.position()), m_blockBound);
         cursor.endEditBlock();
     } catch (const std::bad_alloc &) {
-        // What was done so far goes again, as one undo step.
         cursor.endEditBlock();
-        if (document()->availableUndoSteps() > undoSteps)
-            document()->undo();
-        reportOutOfMemory(this);
+        if (m_scope)
+            m_scope->failed();
+        else
+            takeBackFailedEdit(undoSteps);
         return false;
     }
     return true;
+}
+
+// After memory ran out in an edit whose edit blocks are all closed: what was done of it goes
+// again, as the one undo step it made, and cannot be redone either. The user is told.
+void PlainTextArea::takeBackFailedEdit(int undoStepsBefore)
+{
+    QTextDocument *const doc = document();
+    if (doc->availableUndoSteps() > undoStepsBefore) {
+        doc->undo();
+        doc->clearUndoRedoStacks(QTextDocument::RedoStack);
+    }
+    Application::reportOutOfMemory(this);
 }
 
 void PlainTextArea::keyPressEvent(QKeyEvent *event)
@@ -523,7 +534,7 @@ bool PlainTextArea::ChangeScope::undoneOrRedone() const
     return m_undoOrRedoKey || undone || redone;
 }
 
-PlainTextArea::ChangeScope::~ChangeScope() noexcept(false)
+PlainTextArea::ChangeScope::~ChangeScope()
 {
     leave();
 }
@@ -540,8 +551,13 @@ void PlainTextArea::ChangeScope::recut()
         return;
     QTextCursor cursor(document);
     cursor.joinPreviousEditBlock();
-    mendRemovedSelection(cursor);
-    TextBlocks::normalize(cursor, from, to, m_area->m_blockBound);
+    try {
+        mendRemovedSelection(cursor);
+        TextBlocks::normalize(cursor, from, to, m_area->m_blockBound);
+    } catch (const std::bad_alloc &) {
+        cursor.endEditBlock();
+        throw;
+    }
     cursor.endEditBlock();
 }
 
@@ -551,7 +567,15 @@ void PlainTextArea::ChangeScope::leave()
     // Leaving because of an exception: what Qt left is not looked at.
     if (std::uncaught_exceptions() > m_exceptions)
         return;
-    recut();
-    if (!m_caret.isNull())
+    if (!m_failed) {
+        try {
+            recut();
+        } catch (const std::bad_alloc &) {
+            m_failed = true;
+        }
+    }
+    if (m_failed)
+        m_area->takeBackFailedEdit(m_undoSteps);
+    else if (!m_caret.isNull())
         m_area->placeCaret(m_caret);
 }

@@ -57,9 +57,6 @@ public:
     // Tests set a tiny bound, so that joints are everywhere.
     void setBlockBound(qsizetype bound) { m_blockBound = bound; }
 
-    // Tells the user that a text is too large for the memory available.
-    static void reportOutOfMemory(QWidget *parent);
-
 protected:
     QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -77,17 +74,19 @@ private:
     void placeCaret(const QTextCursor &cursor);
     bool replaceInBlocks(QTextCursor &cursor, QString text);
     bool editInBlocks(QTextCursor &cursor, const std::function<void()> &edit);
+    void takeBackFailedEdit(int undoStepsBefore);
     void stepOverJoint(int positionBefore, QTextCursor::MoveMode mode,
                        QTextCursor::MoveOperation forward, QTextCursor::MoveOperation backward);
     // While Qt's own code edits (a key it handles, the context menu, an input method, a drop,
     // a drag that moves the text away): records the range the edit touches and, on leaving,
     // cuts the blocks there again, joined to the edit's undo step. An undo or a redo is left as
-    // it is. Throws std::bad_alloc when memory runs out for the cutting.
+    // it is. When memory runs out for the cutting, or an edit of the area's own inside reports
+    // that it ran out, the whole edit is taken back on leaving and the user told.
     class ChangeScope
     {
     public:
         explicit ChangeScope(PlainTextArea *area, bool undoOrRedoKey = false);
-        ~ChangeScope() noexcept(false);
+        ~ChangeScope();
         ChangeScope(const ChangeScope &) = delete;
         ChangeScope &operator=(const ChangeScope &) = delete;
 
@@ -95,6 +94,8 @@ private:
         void mendRemovedSelection(QTextCursor &cursor);
         // A paste that replaced the selection kept its joint: nothing to mend there.
         void forgetSelection() { m_selectionStart = m_selectionEnd = QTextCursor(); }
+        // Memory ran out in an edit inside: it is taken back on leaving.
+        void failed() { m_failed = true; }
         // Where the caret goes once the edit is over (see placeCaret()).
         void placeCaretOnLeaving(const QTextCursor &cursor) { m_caret = cursor; }
 
@@ -116,6 +117,7 @@ private:
         QTextCursor m_selectionEnd;
         bool m_selectionStartJoint = false;
         QTextCursor m_caret;
+        bool m_failed = false;
     };
 
     qsizetype m_blockBound = TextBlocks::kDefaultBound;

@@ -9,10 +9,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace TextBlocks {
 
 namespace {
+
+int placesBeforeFailure = 0;
+
+// Called before each call that asks Qt for memory while blocks are cut or read: where a test
+// asked for it, this one fails instead (see failAllocation()).
+void allocating()
+{
+    if (placesBeforeFailure > 0 && --placesBeforeFailure == 0)
+        throw std::bad_alloc();
+}
 
 // The characters at which QTextCursor::insertText() starts a new block.
 bool isBlockEnd(QChar c)
@@ -48,6 +59,7 @@ void mergeWithNext(QTextCursor &cursor, const QTextBlock &block)
 {
     const bool joint = isJoint(block);
     cursor.setPosition(block.position() + block.length() - 1);
+    allocating();
     cursor.deleteChar();
     setJoint(cursor, joint);
 }
@@ -64,6 +76,7 @@ bool needsWork(const QTextBlock &block, qsizetype bound)
     if (!block.previous().isValid() && block.blockFormat().boolProperty(kJointProperty))
         return true;
     if (block.length() - 1 > bound) {
+        allocating();
         const QString text = block.text();
         if (cutPosition(text, bound) < text.size())
             return true;
@@ -156,6 +169,7 @@ void setJoint(QTextCursor &cursor, bool joint)
         format.setProperty(kJointProperty, true);
     else
         format.clearProperty(kJointProperty);
+    allocating();
     cursor.setBlockFormat(format);
 }
 
@@ -164,6 +178,7 @@ void removeSelectedText(QTextCursor &cursor)
     if (!cursor.hasSelection())
         return;
     const bool joint = isJoint(cursor.document()->findBlock(cursor.selectionStart()));
+    allocating();
     cursor.removeSelectedText();
     setJoint(cursor, joint);
 }
@@ -211,8 +226,10 @@ void insertBlocks(QTextCursor &cursor, QString &text, qsizetype bound)
     bool inJointBlock = cursor.blockFormat().boolProperty(kJointProperty);
 
     const auto flush = [&] {
-        if (write > runStart)
+        if (write > runStart) {
+            allocating();
             cursor.insertText(QString::fromRawData(data + runStart, write - runStart));
+        }
         runStart = write;
     };
     const auto breakBlock = [&](bool joint) {
@@ -220,6 +237,7 @@ void insertBlocks(QTextCursor &cursor, QString &text, qsizetype bound)
             data[write++] = QChar::ParagraphSeparator;
         } else {
             flush();
+            allocating();
             cursor.insertBlock(joint ? jointFormat : plainFormat);
             inJointBlock = joint;
         }
@@ -315,15 +333,19 @@ void normalize(QTextCursor &cursor, int from, int to, qsizetype bound)
             again();
             continue;
         }
+        if (block.length() - 1 > bound)
+            allocating();
         const QString text = block.length() - 1 > bound ? block.text() : QString();
         const qsizetype cut = text.isEmpty() ? 0 : cutPosition(text, bound);
         if (cut > 0 && cut < text.size()) {
             cursor.setPosition(block.position() + int(cut));
+            allocating();
             if (text[cut - 1] == QChar::LineSeparator) {
                 // Split first: at a block's start, insertBlock() would give its format to the
                 // empty block before.
                 cursor.insertBlock(blockFormat(false));
                 cursor.setPosition(cursor.position() - 1);
+                allocating();
                 cursor.deletePreviousChar();
             } else {
                 cursor.insertBlock(blockFormat(true));
@@ -352,6 +374,16 @@ QString logicalText(const QTextDocument *document, int from, int to)
     }
     text.replace(QChar::LineSeparator, u'\n');
     return text;
+}
+
+void failAllocation(int n)
+{
+    placesBeforeFailure = std::max(0, n);
+}
+
+bool allocationFailurePending()
+{
+    return placesBeforeFailure > 0;
 }
 
 void JointIndex::reset(const QTextDocument *document)

@@ -116,6 +116,13 @@ private:
     std::vector<int> m_starts;
 };
 
+// For the tests: the n-th call from now that would ask Qt for memory while blocks are cut,
+// joined, marked or inserted (insertBlocks(), normalize(), isNormal(), setJoint(),
+// removeSelectedText()) throws std::bad_alloc instead, as if the allocation had failed; 0
+// turns this off. allocationFailurePending() says whether that call is still to come.
+void failAllocation(int n);
+bool allocationFailurePending();
+
 // The whole text's line list in UTF-8: each line without its line break, an empty last line
 // left out. Each line's buffer is sized once.
 std::vector<std::string> lineList(const QTextDocument *document);
