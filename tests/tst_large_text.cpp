@@ -237,6 +237,8 @@ private slots:
     void wordMovesAsInPlainArea_data();
     void wordMovesAsInPlainArea();
     void tripleClickSelectsTheLine();
+    void dragsAfterDoubleAndTripleClick_data();
+    void dragsAfterDoubleAndTripleClick();
     void endStopsBeforeTheRowsSpace();
     void qtReplacingSelectionKeepsLines();
     void dropsKeepLines_data();
@@ -827,6 +829,79 @@ void TestLargeText::tripleClickSelectsTheLine()
         }
     }
     QVERIFY(area.blockCount() > 3);
+}
+
+void TestLargeText::dragsAfterDoubleAndTripleClick_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("clickAt");
+    QTest::addColumn<int>("dragTo");
+
+    // With bound 5, joints before "e", "i", "m", "u" (in the first two lines) and inside the
+    // spaceless word.
+    const QString lines = "abcd efgh ijkl mnop\nqrst uvwx\nyz";
+    QTest::newRow("triple click, drag down") << lines << 3 << 6 << 21;
+    QTest::newRow("triple click, drag up") << lines << 3 << 27 << 1;
+    QTest::newRow("triple click, drag within the line") << lines << 3 << 6 << 16;
+    QTest::newRow("double click, drag right") << lines << 2 << 6 << 12;
+    QTest::newRow("double click, drag left") << lines << 2 << 12 << 1;
+    const QString spaceless = "abcdefghijklmnopq rst uvw";
+    QTest::newRow("double click in a spaceless word, drag within it") << spaceless << 2 << 2 << 8;
+    QTest::newRow("double click in a spaceless word, drag past it") << spaceless << 2 << 2 << 19;
+    QTest::newRow("double click, drag back into a spaceless word") << spaceless << 2 << 23 << 8;
+}
+
+// A drag after a double or a triple click extends the selection by whole words or lines, as a
+// plain area does on the same text, joints or not.
+void TestLargeText::dragsAfterDoubleAndTripleClick()
+{
+    QFETCH(QString, text);
+    QFETCH(int, clicks);
+    QFETCH(int, clickAt);
+    QFETCH(int, dragTo);
+
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks(text);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QVERIFY(area.blockCount() > plain.blockCount());
+    QStringList selected;
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->resize(400, 200);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        // The middle of the character at a logical offset.
+        const auto pointAt = [&](int offset) {
+            QTextCursor cursor(editor->document());
+            cursor.setPosition(editor == &area ? area.documentPosition(offset) : offset);
+            const QRect before = editor->cursorRect(cursor);
+            cursor.movePosition(QTextCursor::NextCharacter);
+            return QPoint((before.left() + editor->cursorRect(cursor).left()) / 2,
+                          before.center().y());
+        };
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                              Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, editor->viewport()->mapToGlobal(at), button, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(editor->viewport(), &event);
+        };
+        const QPoint from = pointAt(clickAt);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+        send(QEvent::MouseButtonDblClick, from, Qt::LeftButton, Qt::LeftButton);
+        if (clicks == 3) {
+            send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        }
+        send(QEvent::MouseMove, pointAt(dragTo), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, pointAt(dragTo), Qt::LeftButton, Qt::NoButton);
+        selected << visible(TextBlocks::logicalText(editor->document(),
+                                                    editor->textCursor().selectionStart(),
+                                                    editor->textCursor().selectionEnd()));
+    }
+    QCOMPARE(selected.at(0), selected.at(1));
 }
 
 // End goes to the end of the row on screen, before the space the row ends with, at a joint as

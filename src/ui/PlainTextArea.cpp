@@ -364,7 +364,83 @@ void PlainTextArea::mouseMoveEvent(QMouseEvent *event)
 {
     // A drag that moves the selection to another widget removes it here.
     const ChangeScope change(this);
+    const QTextCursor before = textCursor();
     QPlainTextEdit::mouseMoveEvent(event);
+    if (m_dragUnit != DragUnit::None && (event->buttons() & Qt::LeftButton))
+        extendByUnit(before, event->position());
+}
+
+// After a double or a triple click, Qt extends the selection from the word or block it
+// selected itself: here a drag extends it from the whole word or line, over joints, by Qt's
+// own rules for what is under the mouse. `before` is the selection before Qt's move.
+void PlainTextArea::extendByUnit(const QTextCursor &before, const QPointF &mouse)
+{
+    const int at = cursorForPosition(mouse.toPoint()).position();
+    const int start = m_unitSelection.selectionStart();
+    const int end = m_unitSelection.selectionEnd();
+    QTextCursor cursor(document());
+    if (at >= start && at <= end) {
+        cursor = m_unitSelection;
+    } else if (m_dragUnit == DragUnit::Line) {
+        cursor.setPosition(at < end ? end : start);
+        cursor.setPosition(at, QTextCursor::KeepAnchor);
+        if (at < end) {
+            cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+            while (TextBlocks::isJoint(cursor.block()) && cursor.atBlockStart()) {
+                cursor.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+                cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+            }
+        } else {
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            while (TextBlocks::isJoint(cursor.block().next())) {
+                cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+                cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            }
+            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        }
+    } else {
+        // The word under the mouse, whole; none under it (a space): the selection stays.
+        QTextCursor word(document());
+        word.setPosition(at);
+        word.movePosition(QTextCursor::StartOfWord);
+        moveOnInsideWord(word, false, QTextCursor::StartOfWord, QTextCursor::MoveAnchor);
+        const int wordStart = word.position();
+        word.movePosition(QTextCursor::EndOfWord);
+        moveOnInsideWord(word, true, QTextCursor::EndOfWord, QTextCursor::MoveAnchor);
+        const int wordEnd = word.position();
+        if (wordEnd == wordStart) {
+            cursor = before;
+        } else {
+            // Qt goes to the end of the word nearer the mouse, and only while the mouse is over
+            // the word and the word on one row. Across a joint the word is measured as if on
+            // one row, as a plain area shows it if it is not wider than the area.
+            word.setPosition(wordStart);
+            const QRect first = cursorRect(word);
+            word.setPosition(wordEnd);
+            const QRect last = cursorRect(word);
+            bool over = mouse.x() >= first.x() && mouse.x() <= last.x();
+            bool toStart = mouse.x() - first.x() < last.x() - mouse.x();
+            if (first.top() != last.top()) {
+                const QFontMetricsF metrics(font());
+                const qreal width = metrics.horizontalAdvance(
+                    TextBlocks::logicalText(document(), wordStart, wordEnd));
+                word.setPosition(at);
+                const qreal x = metrics.horizontalAdvance(
+                                    TextBlocks::logicalText(document(), wordStart, at))
+                                + mouse.x() - cursorRect(word).x();
+                over = width <= viewport()->width() - 2 * document()->documentMargin();
+                toStart = x < width - x;
+            }
+            if (over) {
+                cursor.setPosition(at < m_unitSelection.position() ? end : start);
+                cursor.setPosition(toStart ? wordStart : wordEnd, QTextCursor::KeepAnchor);
+            } else {
+                cursor = before;
+            }
+        }
+    }
+    if (cursor.anchor() != textCursor().anchor() || cursor.position() != textCursor().position())
+        selectAsUser(cursor);
 }
 
 void PlainTextArea::contextMenuEvent(QContextMenuEvent *event)
@@ -428,6 +504,8 @@ void PlainTextArea::mouseDoubleClickEvent(QMouseEvent *event)
     const QTextCursor selected = textCursor();
     if (!selected.hasSelection())
         return;
+    m_dragUnit = DragUnit::Word;
+    m_unitSelection = selected;
     QTextCursor cursor(document());
     cursor.setPosition(selected.selectionStart());
     moveOnInsideWord(cursor, false, QTextCursor::StartOfWord, QTextCursor::MoveAnchor);
@@ -439,6 +517,7 @@ void PlainTextArea::mouseDoubleClickEvent(QMouseEvent *event)
     const int end = cursor.position();
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
+    m_unitSelection = cursor;
     selectAsUser(cursor);
 }
 
@@ -452,9 +531,18 @@ void PlainTextArea::mousePressEvent(QMouseEvent *event)
         && (event->position().toPoint() - m_doubleClickPoint).manhattanLength()
                < QGuiApplication::styleHints()->startDragDistance();
     m_doubleClickTime.invalidate();
+    const QTextCursor before = textCursor();
     QPlainTextEdit::mousePressEvent(event);
-    if (!tripleClick)
+    if (!tripleClick) {
+        // Shift and a click after a double or triple click extends by its unit, as a drag.
+        if (event->button() == Qt::LeftButton && event->modifiers() == Qt::ShiftModifier
+            && m_dragUnit != DragUnit::None) {
+            extendByUnit(before, event->position());
+        } else {
+            m_dragUnit = DragUnit::None;
+        }
         return;
+    }
     QTextBlock first = document()->findBlock(textCursor().selectionStart());
     while (TextBlocks::isJoint(first))
         first = first.previous();
@@ -466,6 +554,8 @@ void PlainTextArea::mousePressEvent(QMouseEvent *event)
     cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
     if (last.next().isValid())
         cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    m_dragUnit = DragUnit::Line;
+    m_unitSelection = cursor;
     selectAsUser(cursor);
 }
 

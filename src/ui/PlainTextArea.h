@@ -71,6 +71,7 @@ protected:
 private:
     bool editInOneStep(QKeyEvent *event);
     void selectAsUser(const QTextCursor &cursor);
+    void extendByUnit(const QTextCursor &before, const QPointF &mouse);
     void placeCaret(const QTextCursor &cursor);
     bool replaceInBlocks(QTextCursor &cursor, QString text);
     bool editInBlocks(QTextCursor &cursor, const std::function<void()> &edit);
@@ -125,6 +126,10 @@ private:
     // When and where the last double click was, to know a third click for a triple click.
     QElapsedTimer m_doubleClickTime;
     QPoint m_doubleClickPoint;
+    // After a double or triple click: the word or line it selected, which a drag extends.
+    enum class DragUnit { None, Word, Line };
+    DragUnit m_dragUnit = DragUnit::None;
+    QTextCursor m_unitSelection;
     // The range the document's changes touched since the innermost ChangeScope began; empty
     // when m_changeTo is below m_changeFrom.
     int m_changeFrom = 0;
