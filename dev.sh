@@ -22,10 +22,11 @@ run_packages=(qt6-translations-l10n fonts-dejavu-core)
 # errors; man for the manual pages; bash-completion, fish and zsh to try cistic-cli's
 # completions; appstreamcli for the software centres' metadata; the s390x cross compiler and
 # qemu-user for a big-endian run; Noto Sans (KDE's default, and then fontconfig's "sans") and
-# Liberation Sans for the window's layout
+# Liberation Sans for the window's layout; an X server, a D-Bus session and the accessibility
+# bus for what the text areas tell a screen reader
 test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream locales
     libc-l10n man-db bash-completion fish zsh g++-s390x-linux-gnu qemu-user fonts-noto-core
-    fonts-liberation2)
+    fonts-liberation2 xvfb dbus-daemon at-spi2-core)
 # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
 bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
 # screenshots of the window without a display; a look at it over AT-SPI, as a screen reader

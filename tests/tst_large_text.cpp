@@ -42,10 +42,26 @@ namespace {
 const QChar noBreakSpace(0x00A0);
 
 // A text area whose mime data the tests can read directly, as a drag would carry it.
+//
+// The offscreen platform ends QDrag::exec() at once, with nothing dropped: a drag that moves
+// text within the area is played as Qt plays it. Qt's drop removes the dragged selection,
+// then inserts the data at the drop's place, in one edit block; here `movedAway`, when set,
+// is removed just before the insertion, inside the same drop.
 class Area : public PlainTextArea
 {
 public:
     using PlainTextArea::createMimeDataFromSelection;
+    QTextCursor movedAway;
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (!movedAway.isNull()) {
+            movedAway.removeSelectedText();
+            movedAway = QTextCursor();
+        }
+        PlainTextArea::insertFromMimeData(source);
+    }
 };
 
 // Where a document position lies in the text the user knows.
@@ -243,12 +259,16 @@ private slots:
     void qtReplacingSelectionKeepsLines();
     void dropsKeepLines_data();
     void dropsKeepLines();
+    void dragMovesKeepLines_data();
+    void dragMovesKeepLines();
     void contextMenuEditsKeepLines_data();
     void contextMenuEditsKeepLines();
     void manyShortLinesShareBlocks();
     void handlersReadAndWriteAcrossJoints_data();
     void handlersReadAndWriteAcrossJoints();
     void outOfMemoryLeavesWindowWorking();
+    void everyEditIsOneUndoStep_data();
+    void everyEditIsOneUndoStep();
     void outOfMemoryInCuttingTakesEditBack_data();
     void outOfMemoryInCuttingTakesEditBack();
     void outOfMemoryChild();
@@ -1000,13 +1020,98 @@ void TestLargeText::dropsKeepLines()
                  qPrintable(blockDump(area)));
         QCOMPARE(logicalPosition(area, area.textCursor().position()),
                  at + int(pastedText(dropped).size()));
-        // The drop and the re-cutting after it may be two undo steps.
-        while (area.document()->isUndoAvailable())
-            area.undo();
+        // The drop and the re-cutting after it are one undo step.
+        area.undo();
         QCOMPARE(area.logicalText(), text);
+        QVERIFY(!area.document()->isUndoAvailable());
     }
     // A copy leaves the source as it was.
     QCOMPARE(window.memo1->logicalText(), "aa " + pastedText(dropped) + " bb");
+}
+
+void TestLargeText::dragMovesKeepLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("target");
+
+    // With bound 5: "abcd " | +"efgh " | +"ijkl", and "ab" | "cdefg" | +"hij".
+    const QString words = "abcd efgh ijkl";
+    QTest::newRow("a piece, later in the line") << words << 5 << 9 << 12;
+    QTest::newRow("from a joint block's start over a joint, back") << words << 5 << 12 << 1;
+    QTest::newRow("over a joint, to the end") << words << 3 << 7 << 14;
+    // Qt's removal gives what is left the format of the joint block: the line break goes.
+    QTest::newRow("from a line's start over a joint, back") << "ab\ncdefghij" << 3 << 9 << 1;
+}
+
+// Text dragged to another place in the area, or into the other area, moves there as in a
+// plain area; both areas' blocks are cut again, and each area's part is one undo step.
+void TestLargeText::dragMovesKeepLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, target);
+
+    const QString moved = text.mid(from, to - from);
+    const auto checkBlocks = [](PlainTextArea &area) {
+        QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                      area.blockBound()),
+                 qPrintable(blockDump(area)));
+        TextBlocks::JointIndex joints;
+        joints.reset(area.document());
+        QVERIFY(joints.starts() == area.joints().starts());
+    };
+
+    // Within the area.
+    {
+        Area area;
+        area.setBlockBound(5);
+        area.setTextInBlocks(text);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        select(area, from, to);
+        area.movedAway = area.textCursor();
+        const std::unique_ptr<QMimeData> data(area.createMimeDataFromSelection());
+        QVERIFY(dropAt(area, documentPosition(area, target), data.get()));
+        QString expected = text;
+        expected.remove(from, to - from);
+        const int landed = target > to ? target - (to - from) : target;
+        expected.insert(landed, moved);
+        QCOMPARE(visible(area.logicalText()), visible(expected));
+        QCOMPARE(logicalPosition(area, area.textCursor().position()), landed + moved.size());
+        checkBlocks(area);
+        area.undo();
+        QCOMPARE(area.logicalText(), text);
+        QVERIFY(!area.document()->isUndoAvailable());
+    }
+    // Into the other area: the target takes the drop, then the source removes the dragged
+    // text, as Qt's drag does once the drop is over (with the removal the context menu's
+    // Delete makes, inside the same kind of edit of Qt's).
+    {
+        Window window;
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        for (PlainTextArea *area : {window.memo1, window.memo2}) {
+            area->setBlockBound(5);
+            area->setTextInBlocks(text);
+        }
+        select(*window.memo1, from, to);
+        auto data = std::make_unique<QMimeData>();
+        window.memo1->copy();
+        data->setText(QGuiApplication::clipboard()->text());
+        QVERIFY(dropAt(*window.memo2, documentPosition(*window.memo2, target), data.get()));
+        QVERIFY(chooseFromMenu(*window.memo1, "edit-delete"));
+        QCOMPARE(window.memo1->logicalText(), QString(text).remove(from, to - from));
+        QCOMPARE(window.memo2->logicalText(), QString(text).insert(target, moved));
+        checkBlocks(*window.memo1);
+        checkBlocks(*window.memo2);
+        for (PlainTextArea *area : {window.memo1, window.memo2}) {
+            area->undo();
+            QCOMPARE(area->logicalText(), text);
+        }
+    }
 }
 
 void TestLargeText::contextMenuEditsKeepLines_data()
@@ -1054,10 +1159,10 @@ void TestLargeText::contextMenuEditsKeepLines()
     QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
                                   area.blockBound()),
              qPrintable(blockDump(area)));
-    // The menu's edit and the re-cutting after it may be two undo steps.
-    while (area.document()->isUndoAvailable())
-        area.undo();
+    // The menu's edit and the re-cutting after it are one undo step.
+    area.undo();
     QCOMPARE(visible(area.logicalText()), visible("ab\ncdefghij"));
+    QVERIFY(!area.document()->isUndoAvailable());
 }
 
 // Ten million one-character lines would be ten million blocks; past a count, short lines
@@ -1152,7 +1257,9 @@ void TestLargeText::outOfMemoryLeavesWindowWorking()
 #endif
 }
 
-void TestLargeText::outOfMemoryInCuttingTakesEditBack_data()
+// Every kind of edit that can cut or join blocks, on "ab\ncdefghij" with bound 4, from a
+// selection (anchor and position, in the text the user knows).
+void addEditRows()
 {
     QTest::addColumn<int>("anchor");
     QTest::addColumn<int>("position");
@@ -1196,6 +1303,45 @@ void TestLargeText::outOfMemoryInCuttingTakesEditBack_data()
         QAccessible::queryAccessibleInterface(&area)->editableTextInterface()->replaceText(
             3, 8, "X\nYZW");
     });
+}
+
+void TestLargeText::outOfMemoryInCuttingTakesEditBack_data()
+{
+    addEditRows();
+}
+
+void TestLargeText::everyEditIsOneUndoStep_data()
+{
+    addEditRows();
+}
+
+// Each edit, with the cutting after it, is one undo step: one undo takes all of it back, one
+// redo brings it again.
+void TestLargeText::everyEditIsOneUndoStep()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(std::function<void(PlainTextArea &)>, edit);
+
+    const QString text = "ab\ncdefghij";
+    Area area;
+    area.setBlockBound(4);
+    area.setTextInBlocks(text);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    area.setFocus();
+    select(area, anchor, position);
+    edit(area);
+    const QString edited = area.logicalText();
+    QVERIFY(edited != text);
+    QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                  area.blockBound()),
+             qPrintable(blockDump(area)));
+    area.undo();
+    QCOMPARE(visible(area.logicalText()), visible(text));
+    QVERIFY(!area.document()->isUndoAvailable());
+    area.redo();
+    QCOMPARE(visible(area.logicalText()), visible(edited));
 }
 
 // Memory running out anywhere in the cutting after an edit, tried at each place where it asks
