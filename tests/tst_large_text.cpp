@@ -4,6 +4,7 @@
 // everywhere.
 
 #include "Application.h"
+#include "JointIndex.h"
 #include "PlainTextArea.h"
 #include "TextAreaAccessibility.h"
 #include "TextBlocks.h"

@@ -2,11 +2,13 @@
 
 #include "TextAreaAccessibility.h"
 
-#include "PlainTextArea.h"
+#include "AccessibleEvents.h"
+#include "LogicalTextArea.h"
 #include "TextBlocks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -24,15 +26,16 @@ constexpr int kReach = 8192;
 
 enum class Side { Before, At, After };
 
-// A PlainTextArea as assistive technology reads and edits it, in offsets of the text the user
-// knows (see PlainTextArea::logicalPosition()).
+// A text area as assistive technology reads and edits it, in offsets of the text the user
+// knows (see LogicalTextArea.h).
 class TextAreaInterface : public QAccessibleWidget,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface
 {
 public:
-    explicit TextAreaInterface(PlainTextArea *area)
+    TextAreaInterface(QPlainTextEdit *area, LogicalTextArea *logical)
         : QAccessibleWidget(area, QAccessible::EditableText)
+        , m_logical(logical)
     {
     }
 
@@ -58,7 +61,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return area()->logicalText();
+            return TextBlocks::logicalText(document(), 0, lastPosition());
         return QAccessibleWidget::text(t);
     }
 
@@ -71,8 +74,8 @@ public:
         const int count = characterCount();
         start = std::clamp(start, 0, count);
         end = std::clamp(end, start, count);
-        return TextBlocks::logicalText(document(), area()->documentPosition(start),
-                                       area()->documentPosition(end));
+        return TextBlocks::logicalText(document(), joints().documentPosition(start),
+                                       joints().documentPosition(end));
     }
 
     int cursorPosition() const override { return logical(area()->textCursor().position()); }
@@ -170,26 +173,27 @@ public:
 
     // QAccessibleEditableTextInterface: edits as a paste makes them.
 
-    void deleteText(int start, int end) override { area()->replaceLogicalRange(start, end, {}); }
+    void deleteText(int start, int end) override { m_logical->replaceLogicalRange(start, end, {}); }
 
     void insertText(int offset, const QString &text) override
     {
-        area()->replaceLogicalRange(offset, offset, text);
+        m_logical->replaceLogicalRange(offset, offset, text);
     }
 
     void replaceText(int start, int end, const QString &text) override
     {
-        area()->replaceLogicalRange(start, end, text);
+        m_logical->replaceLogicalRange(start, end, text);
     }
 
 private:
-    PlainTextArea *area() const { return static_cast<PlainTextArea *>(widget()); }
+    QPlainTextEdit *area() const { return static_cast<QPlainTextEdit *>(widget()); }
+    const TextBlocks::JointIndex &joints() const { return m_logical->joints(); }
     QTextDocument *document() const { return area()->document(); }
     int lastPosition() const { return document()->characterCount() - 1; }
-    int logical(int position) const { return area()->logicalPosition(position); }
+    int logical(int position) const { return joints().logicalPosition(position); }
     int documentPosition(int offset) const
     {
-        return area()->documentPosition(std::clamp(offset, 0, characterCount()));
+        return joints().documentPosition(std::clamp(offset, 0, characterCount()));
     }
 
     QString textNear(Side side, int offset, QAccessible::TextBoundaryType type, int *start,
@@ -349,103 +353,19 @@ private:
         *end = logical(last);
         return text(*start, *end);
     }
+
+    LogicalTextArea *const m_logical;
 };
 
 QAccessibleInterface *textAreaFactory(const QString &className, QObject *object)
 {
     if (className != QLatin1String("PlainTextArea") || !object || !object->isWidgetType())
         return nullptr;
-    return new TextAreaInterface(static_cast<PlainTextArea *>(object));
-}
-
-QAccessible::UpdateHandler nextHandler = nullptr;
-void translateTextEvents(QAccessibleEvent *event);
-
-// Hands an event on to the handler installed before, or else to the platform.
-void passOn(QAccessibleEvent *event)
-{
-    if (nextHandler) {
-        nextHandler(event);
-        return;
-    }
-    QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(translateTextEvents);
-}
-
-// Qt reports an area's changes and caret in document positions, with a paragraph separator
-// for every block boundary. Here they become offsets and texts the user knows. Qt reports a
-// change before the area's joint index has followed it, so that the index still describes
-// the text before the change: right for where the change starts and for what it removed.
-void translateTextEvents(QAccessibleEvent *event)
-{
-    const auto *area = qobject_cast<const PlainTextArea *>(event->object());
-    if (!area) {
-        passOn(event);
-        return;
-    }
-    QObject *const object = event->object();
-    const TextBlocks::JointIndex &joints = area->joints();
-    const QTextDocument *const document = area->document();
-    switch (event->type()) {
-    case QAccessible::TextInserted:
-    case QAccessible::TextRemoved:
-    case QAccessible::TextUpdated: {
-        int position = 0;
-        int removed = 0;
-        int added = 0;
-        if (event->type() == QAccessible::TextInserted) {
-            const auto *insertion = static_cast<const QAccessibleTextInsertEvent *>(event);
-            position = insertion->changePosition();
-            added = int(insertion->textInserted().size());
-        } else if (event->type() == QAccessible::TextRemoved) {
-            const auto *removal = static_cast<const QAccessibleTextRemoveEvent *>(event);
-            position = removal->changePosition();
-            removed = int(removal->textRemoved().size());
-        } else {
-            const auto *update = static_cast<const QAccessibleTextUpdateEvent *>(event);
-            position = update->changePosition();
-            removed = int(update->textRemoved().size());
-            added = int(update->textInserted().size());
-        }
-        const int offset = joints.logicalPosition(position);
-        // Qt does not keep the removed text either: its length is what counts.
-        const QString removedText(removed - joints.countIn(position, position + removed), u' ');
-        const int addedEnd = std::min(position + added, document->characterCount() - 1);
-        const QString addedText = TextBlocks::logicalText(document, position, addedEnd);
-        if (removedText.isEmpty() && addedText.isEmpty())
-            return; // blocks cut or joined again, the text unchanged
-        if (removedText.isEmpty()) {
-            QAccessibleTextInsertEvent translated(object, offset, addedText);
-            passOn(&translated);
-        } else if (addedText.isEmpty()) {
-            QAccessibleTextRemoveEvent translated(object, offset, removedText);
-            passOn(&translated);
-        } else {
-            QAccessibleTextUpdateEvent translated(object, offset, removedText, addedText);
-            passOn(&translated);
-        }
-        return;
-    }
-    case QAccessible::TextSelectionChanged: {
-        const auto *selection = static_cast<const QAccessibleTextSelectionEvent *>(event);
-        QAccessibleTextSelectionEvent translated(
-            object, joints.logicalPosition(selection->selectionStart()),
-            joints.logicalPosition(selection->selectionEnd()));
-        translated.setCursorPosition(joints.logicalPosition(selection->cursorPosition()));
-        passOn(&translated);
-        return;
-    }
-    case QAccessible::TextCaretMoved: {
-        const auto *caret = static_cast<const QAccessibleTextCursorEvent *>(event);
-        QAccessibleTextCursorEvent translated(object,
-                                              joints.logicalPosition(caret->cursorPosition()));
-        passOn(&translated);
-        return;
-    }
-    default:
-        passOn(event);
-    }
+    auto *area = qobject_cast<QPlainTextEdit *>(object);
+    auto *logical = dynamic_cast<LogicalTextArea *>(object);
+    if (!area || !logical)
+        return nullptr;
+    return new TextAreaInterface(area, logical);
 }
 
 } // namespace
@@ -454,7 +374,7 @@ void installTextAreaAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(textAreaFactory);
-        nextHandler = QAccessible::installUpdateHandler(translateTextEvents);
+        installTextEventTranslation();
         return true;
     }();
     Q_UNUSED(installed)
