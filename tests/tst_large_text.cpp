@@ -28,6 +28,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #ifdef Q_OS_LINUX
@@ -609,6 +610,12 @@ void TestLargeText::longLinesAreCut_data()
     QTest::newRow("surrogate pairs")
         << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(30) << 7;
     QTest::newRow("combining marks") << QString::fromUtf8("e\xCC\x8C").repeated(30) << 7;
+    // A family: man, woman, girl and boy joined by U+200D, eleven units.
+    QTest::newRow("emoji joined by U+200D")
+        << QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                             "\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6")
+               .repeated(10)
+        << 16;
     QTest::newRow("no-break spaces") << (QString("v") + noBreakSpace + "lese ").repeated(30)
                                      << 12;
 }
@@ -635,6 +642,11 @@ void TestLargeText::longLinesAreCut()
             QVERIFY2(text.endsWith(u' '), qPrintable(text));
         QVERIFY(!text.back().isHighSurrogate());
         QVERIFY(!block.next().text().front().isMark());
+        // What the user sees as one character stays in one block.
+        const QString around = text + block.next().text();
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, around);
+        graphemes.setPosition(text.size());
+        QVERIFY2(graphemes.isAtBoundary(), qPrintable(blockDump(area)));
     }
     QVERIFY(!TextBlocks::isJoint(area.document()->lastBlock()));
 }

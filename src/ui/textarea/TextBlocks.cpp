@@ -3,6 +3,7 @@
 #include "TextBlocks.h"
 
 #include <QStringEncoder>
+#include <QTextBoundaryFinder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -131,22 +132,37 @@ std::size_t utf8Size(QStringView text)
     return size;
 }
 
-// Whether a block may end before text[i]: not inside a surrogate pair, and not between a
-// character and a combining mark that belongs to it.
-bool isCutPoint(QStringView text, qsizetype i)
+// The last grapheme boundary (QTextBoundaryFinder::Grapheme) in 1..bound of `text`, where a
+// block may end without parting a surrogate pair, a character and its combining marks, or an
+// emoji sequence joined by U+200D; 0 when one cluster reaches over all of them. Unicode's rules
+// look at the characters around a boundary: a window around the bound is read, not all of a
+// long line, and widened only while no boundary shows in it.
+qsizetype graphemeBoundaryBefore(QStringView text, qsizetype bound)
 {
-    if (i <= 0 || i >= text.size())
-        return false;
-    if (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate())
-        return false;
-    switch (text[i].category()) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return false;
-    default:
-        return true;
+    constexpr qsizetype kContext = 64;
+    const qsizetype to = std::min(text.size(), bound + kContext);
+    for (qsizetype context = kContext;; context *= 8) {
+        const qsizetype from = std::max<qsizetype>(0, bound - context);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data() + from,
+                                   to - from);
+        finder.setPosition(bound - from);
+        if (finder.isAtBoundary() && bound > from)
+            return bound;
+        const qsizetype before = finder.toPreviousBoundary();
+        if (before > 0)
+            return from + before;
+        if (from == 0)
+            return 0;
     }
+}
+
+// The first grapheme boundary after `bound`, or the end of `text`.
+qsizetype graphemeBoundaryAfter(QStringView text, qsizetype bound)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    finder.setPosition(bound);
+    const qsizetype after = finder.toNextBoundary();
+    return after < 0 ? text.size() : after;
 }
 
 } // namespace
@@ -197,16 +213,9 @@ qsizetype cutPosition(QStringView text, qsizetype bound)
     }
     if (afterSpace > 0)
         return afterSpace;
-    qsizetype cut = bound;
-    while (cut > 0 && !isCutPoint(text, cut))
-        --cut;
-    if (cut == 0) {
-        // A character with more marks than the bound holds: the block takes all of it.
-        cut = bound;
-        while (cut < text.size() && !isCutPoint(text, cut))
-            ++cut;
-    }
-    return cut;
+    const qsizetype cut = graphemeBoundaryBefore(text, bound);
+    // A cluster longer than the bound (a character with many marks): the block takes all of it.
+    return cut > 0 ? cut : graphemeBoundaryAfter(text, bound);
 }
 
 void insertBlocks(QTextCursor &cursor, QString &text, qsizetype bound)

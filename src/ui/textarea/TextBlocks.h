@@ -15,8 +15,9 @@
 // - A block holds at most `bound` UTF-16 units, unless one character with its marks is longer:
 //   "abcd efgh" is "abcd " | +"efgh".
 // - A cut goes after the last space or tab in the second half of the bound, else at the bound,
-//   moved back off a surrogate pair or a combining mark: "abcdefgh" is "abcde" | +"fgh";
-//   "abcdé" with é as e and U+0301 is "abcd" | +"é".
+//   moved back to a grapheme boundary, off a surrogate pair, a combining mark or an emoji
+//   sequence joined by U+200D: "abcdefgh" is "abcde" | +"fgh"; "abcdé" with é as e and
+//   U+0301 is "abcd" | +"é".
 // - The first block carries no joint mark (a mark there would pass to blocks inserted after).
 // - No block at a joint is empty: "abcd " | +"" | +"efgh" becomes "abcd " | +"efgh".
 // - Two pieces of a line that fit in one block are one block: "ab" | +"cd" becomes "abcd".
@@ -63,7 +64,7 @@ void removeSelectedText(QTextCursor &cursor);
 
 // The position at which `text`, longer than `bound`, is cut: just after the last space within
 // the second half of the bound, so that no word is cut in two, or else at the bound, moved back
-// so that no surrogate pair or combining mark is parted from its character.
+// to a grapheme boundary, so that nothing the user sees as one character is parted.
 qsizetype cutPosition(QStringView text, qsizetype bound);
 
 // Inserts `text` at `cursor` in blocks of at most `bound` units, with joints inside long lines.
