@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -255,6 +256,7 @@ private slots:
     void wordMovesAsInPlainArea_data();
     void wordMovesAsInPlainArea();
     void tripleClickSelectsTheLine();
+    void clicksInAWordLongerThanABlock();
     void dragsAfterDoubleAndTripleClick_data();
     void dragsAfterDoubleAndTripleClick();
     void endStopsBeforeTheRowsSpace();
@@ -862,6 +864,41 @@ void TestLargeText::tripleClickSelectsTheLine()
         }
     }
     QVERIFY(area.blockCount() > 3);
+}
+
+// In a line of one word, 20,000 letters at the real bound: a double click selects the word
+// without moving the view, and a third click the line, with the caret after it in view, as in
+// a plain area.
+void TestLargeText::clicksInAWordLongerThanABlock()
+{
+    const QString word = QString("abcdefghij").repeated(2000);
+    const QString text = "xy\n" + word + "\nkonec";
+    PlainTextArea area;
+    area.setTextInBlocks(text);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QVERIFY(area.blockCount() > plain.blockCount());
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->resize(300, 200);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(5);
+        const QPoint point = editor->cursorRect(cursor).center() + QPoint(1, 0);
+        const int top = editor->verticalScrollBar()->value();
+        QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, point);
+        const QTextCursor selected = editor->textCursor();
+        QCOMPARE(TextBlocks::logicalText(editor->document(), selected.selectionStart(),
+                                         selected.selectionEnd()),
+                 word);
+        QVERIFY2(editor->verticalScrollBar()->value() == top, editor == &area ? "area" : "plain");
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, point);
+        const QTextCursor line = editor->textCursor();
+        QCOMPARE(TextBlocks::logicalText(editor->document(), line.selectionStart(),
+                                         line.selectionEnd()),
+                 word + "\n");
+        QVERIFY(editor->viewport()->rect().contains(editor->cursorRect().center()));
+    }
 }
 
 void TestLargeText::dragsAfterDoubleAndTripleClick_data()

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -212,7 +213,7 @@ void PlainTextArea::mouseMoveEvent(QMouseEvent *event)
     const EditTracking::Scope change(m_tracking);
     const QTextCursor before = textCursor();
     QPlainTextEdit::mouseMoveEvent(event);
-    selectAsUser(m_selection.afterMove(event, before));
+    selectAsUser(m_selection.afterMove(event, before), View::Keep);
 }
 
 void PlainTextArea::mousePressEvent(QMouseEvent *event)
@@ -226,7 +227,7 @@ void PlainTextArea::mousePressEvent(QMouseEvent *event)
 void PlainTextArea::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QPlainTextEdit::mouseDoubleClickEvent(event);
-    selectAsUser(m_selection.afterDoubleClick(event));
+    selectAsUser(m_selection.afterDoubleClick(event), View::Keep);
 }
 
 void PlainTextArea::contextMenuEvent(QContextMenuEvent *event)
@@ -240,13 +241,21 @@ void PlainTextArea::contextMenuEvent(QContextMenuEvent *event)
 
 // Sets the cursor as a move of the user's sets it: with the X11 primary selection following
 // the selection, as Qt's own moves and mouse selections have it (setTextCursor() alone does
-// not), for a middle-click paste elsewhere. Nothing to set: nothing is done.
-void PlainTextArea::selectAsUser(const std::optional<QTextCursor> &cursor)
+// not), for a middle-click paste elsewhere. Nothing to set: nothing is done. After a double
+// click or in a drag the view stays where it is, as Qt leaves it there: setTextCursor() would
+// scroll to the end of a word that reaches past the view.
+void PlainTextArea::selectAsUser(const std::optional<QTextCursor> &cursor, View view)
 {
     if (!cursor || (cursor->anchor() == textCursor().anchor()
                     && cursor->position() == textCursor().position()))
         return;
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
     setTextCursor(*cursor);
+    if (view == View::Keep) {
+        verticalScrollBar()->setValue(vertical);
+        horizontalScrollBar()->setValue(horizontal);
+    }
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (cursor->hasSelection() && clipboard->supportsSelection())
         clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);

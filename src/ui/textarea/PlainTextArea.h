@@ -65,7 +65,8 @@ protected:
 
 private:
     bool editInOneStep(QKeyEvent *event);
-    void selectAsUser(const std::optional<QTextCursor> &cursor);
+    enum class View { Follow, Keep };
+    void selectAsUser(const std::optional<QTextCursor> &cursor, View view = View::Follow);
 
     EditTracking m_tracking{this};
     JointSelection m_selection{this};
