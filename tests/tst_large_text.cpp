@@ -1596,6 +1596,25 @@ void TestLargeText::accessibleTextIsTheUsersText()
         }
         if (offset > 0 && offset < count && model.at(offset).isLowSurrogate())
             continue; // no cursor rests inside a character
+        // The text attributes, and the stretch they hold for, as Qt's interface for a plain
+        // area gives them.
+        {
+            QPlainTextEdit plainArea;
+            plainArea.setPlainText(model);
+            QAccessibleTextInterface *plainReading =
+                QAccessible::queryAccessibleInterface(&plainArea)->textInterface();
+            int start = -1;
+            int end = -1;
+            int plainStart = -1;
+            int plainEnd = -1;
+            const QString found = reading->attributes(offset, &start, &end);
+            const QString expected = plainReading->attributes(offset, &plainStart, &plainEnd);
+            QVERIFY2(!found.isEmpty() && found == expected && start == plainStart
+                         && end == plainEnd,
+                     qPrintable(QString("offset %1: %2 %3..%4, not %5 %6..%7")
+                                    .arg(offset).arg(found).arg(start).arg(end).arg(expected)
+                                    .arg(plainStart).arg(plainEnd)));
+        }
         reading->setCursorPosition(offset);
         QCOMPARE(reading->cursorPosition(), offset);
         QCOMPARE(logicalPosition(area, area.textCursor().position()), offset);

@@ -164,11 +164,64 @@ public:
     // Qt's own interface for QPlainTextEdit does not scroll either.
     void scrollToSubstring(int, int) override {}
 
-    QString attributes(int, int *start, int *end) const override
+    // The IAccessible2 text attributes that Qt's interface for a plain text area gives: of the
+    // character at the offset, over the line that holds it (a plain area's text has one format
+    // per block, and a line here is all of its blocks); at a line break, over the break alone.
+    QString attributes(int offset, int *start, int *end) const override
     {
-        *start = 0;
-        *end = characterCount();
-        return {};
+        const int count = characterCount();
+        // IAccessible2 asks for -1 as the end and -2 as the caret.
+        if (offset == -2)
+            offset = cursorPosition();
+        if (offset == -1 || offset == count)
+            offset = count - 1;
+        if (offset < 0 || offset > count) {
+            *start = *end = -1;
+            return {};
+        }
+        const auto [first, last] = lineAround(offset);
+        *start = offset < last ? first : last;
+        *end = offset < last ? last : last + 1;
+        QTextCursor cursor(document());
+        cursor.setPosition(documentPosition(offset));
+        const QTextBlock block = cursor.block();
+        QTextCharFormat format = block.charFormat();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().contains(cursor.position())) {
+                format = it.fragment().charFormat();
+                break;
+            }
+        }
+        const QFont font = format.font();
+        QString attributes;
+        const auto add = [&](const char *key, const QString &value) {
+            attributes += QLatin1String(key) + u':' + value + u';';
+        };
+        QString family = font.families().value(0);
+        if (!family.isEmpty()) {
+            for (const QChar special : {u'\\', u':', u',', u'=', u';', u'"'})
+                family.replace(special, QString(u'\\') + special);
+            add("font-family", u'"' + family + u'"');
+        }
+        if (const int size = int(font.pointSize()))
+            add("font-size", QString::number(size) + QLatin1String("pt"));
+        add("font-weight", QLatin1String(font.weight() > QFont::Normal ? "bold" : "normal"));
+        add("font-style", QLatin1String(font.style() == QFont::StyleItalic    ? "italic"
+                                        : font.style() == QFont::StyleOblique ? "oblique"
+                                                                              : "normal"));
+        if (block.textDirection() == Qt::RightToLeft)
+            add("writing-mode", QStringLiteral("rl"));
+        add("text-position", QStringLiteral("baseline"));
+        const Qt::Alignment alignment = cursor.blockFormat().alignment();
+        if (alignment & Qt::AlignRight)
+            add("text-align", QStringLiteral("right"));
+        else if (alignment & Qt::AlignHCenter)
+            add("text-align", QStringLiteral("center"));
+        else if (alignment & Qt::AlignJustify)
+            add("text-align", QStringLiteral("justify"));
+        else
+            add("text-align", QStringLiteral("left"));
+        return attributes;
     }
 
     // QAccessibleEditableTextInterface: edits as a paste makes them.
