@@ -66,6 +66,10 @@ void EditTracking::mendRemovedSelection()
     m_scope->forgetSelection();
 }
 
+// Qt's drop calls insertFromMimeData() inside an edit block of its own, and a document tells
+// its layout of changes only when the outermost edit block ends: until then each block that the
+// edit changed keeps the rows of its old text. setTextCursor() and ensureCursorVisible() look up
+// the caret's row there, and QPlainTextEdit does not check that the row it finds exists.
 void EditTracking::placeCaret(const QTextCursor &cursor)
 {
     if (m_scope) {
