@@ -1519,6 +1519,10 @@ void TestLargeText::accessibleTextIsTheUsersText_data()
     QTest::newRow("line separator in a block")
         << QString("ab") + QChar(QChar::LineSeparator) + "cd ef" << 100;
     QTest::newRow("word without spaces") << "TSnfsoeVDFRtkwglvmiFsj konec" << 5;
+    // A word longer than the reach around an offset within which sentences are looked for.
+    QTest::newRow("a word of 20,000 letters")
+        << "Slovo " + QString("abcdefghij").repeated(2000) + " konec."
+        << int(TextBlocks::kDefaultBound);
     // Longer than the reach around an offset within which words are looked for.
     QTest::newRow("long line, default bound") << QString("Slovo a věta. ").repeated(2500)
                                               << int(TextBlocks::kDefaultBound);
@@ -1551,8 +1555,13 @@ void TestLargeText::accessibleTextIsTheUsersText()
     QCOMPARE(reading->characterCount(), count);
     QCOMPARE(reading->text(0, count), model);
 
-    // The plain string as Qt's default rules read it.
+    // The plain string as Qt's default rules read it, and words as Qt's interface for a plain
+    // text area reads them.
     const StringReading plain(model);
+    QPlainTextEdit plainArea;
+    plainArea.setPlainText(model);
+    QAccessibleTextInterface *plainReading =
+        QAccessible::queryAccessibleInterface(&plainArea)->textInterface();
     using Call = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *,
                                                         int *) const;
     const std::pair<const char *, Call> calls[] = {
@@ -1567,8 +1576,7 @@ void TestLargeText::accessibleTextIsTheUsersText()
         for (const auto &[name, call] : calls) {
             for (const QAccessible::TextBoundaryType type : types) {
                 // Qt's default rules loop for ever at the end; the area answers as below.
-                if (offset == count && (type == QAccessible::WordBoundary
-                                        || type == QAccessible::SentenceBoundary)) {
+                if (offset == count && type == QAccessible::SentenceBoundary) {
                     int start = -1;
                     int end = -1;
                     int plainStart = -1;
@@ -1584,7 +1592,13 @@ void TestLargeText::accessibleTextIsTheUsersText()
                 int plainStart = -1;
                 int plainEnd = -1;
                 const QString found = (reading->*call)(offset, type, &start, &end);
-                const QString expected = (plain.*call)(offset, type, &plainStart, &plainEnd);
+                const QString expected =
+                    type == QAccessible::WordBoundary
+                        ? (plainReading->*call)(offset, type, &plainStart, &plainEnd)
+                        : (plain.*call)(offset, type, &plainStart, &plainEnd);
+                // A sentence is looked for within 8,192 characters of the offset.
+                if (type == QAccessible::SentenceBoundary && expected.size() > 8192)
+                    continue;
                 const QString where = QString("%1 offset %2, boundary %3: «%4» %5..%6, not «%7» "
                                               "%8..%9")
                                           .arg(name).arg(offset).arg(int(type))
@@ -1599,10 +1613,6 @@ void TestLargeText::accessibleTextIsTheUsersText()
         // The text attributes, and the stretch they hold for, as Qt's interface for a plain
         // area gives them.
         {
-            QPlainTextEdit plainArea;
-            plainArea.setPlainText(model);
-            QAccessibleTextInterface *plainReading =
-                QAccessible::queryAccessibleInterface(&plainArea)->textInterface();
             int start = -1;
             int end = -1;
             int plainStart = -1;

@@ -19,8 +19,8 @@
 
 namespace {
 
-// How far either side of an offset its character, word and sentence are looked for: a word or
-// sentence longer than this is cut there. Reading the whole of a ten-megabyte line for one word
+// How far either side of an offset its character and sentence are looked for: a sentence
+// longer than this is cut there. Reading the whole of a ten-megabyte line for one word
 // at each step of the caret would make the line slow to read.
 constexpr int kReach = 8192;
 
@@ -262,6 +262,8 @@ private:
         if (offset < 0 || offset > count)
             return {};
         switch (type) {
+        case QAccessible::WordBoundary:
+            return wordNear(side, offset, start, end);
         case QAccessible::LineBoundary:
             return rowNear(side, offset, start, end);
         case QAccessible::ParagraphBoundary:
@@ -304,6 +306,59 @@ private:
             *end += from;
         }
         return found;
+    }
+
+    // The word around `offset` as Qt's interface for a plain text area finds it: by a cursor's
+    // moves to the start and to the end of a word, in a block that holds the line. The cursor
+    // moves here in a document of its own that holds the piece of the line around the offset
+    // up to a space on either side, or to the line's end, which no word crosses: a word is
+    // whole whatever its length, and read across the joints in it. [first, second).
+    std::pair<int, int> wordAround(int offset) const
+    {
+        const auto [lineStart, lineEnd] = lineAround(offset);
+        // Two characters beyond the space, for the rules that look past a boundary. The text
+        // is read around the offset, and further while no space shows: a line of megabytes is
+        // not read for each word.
+        constexpr int kContext = 2;
+        int from = offset;
+        int to = offset;
+        for (int reach = kReach;; reach *= 4) {
+            const int readFrom = std::max(lineStart, offset - reach);
+            const int readTo = std::min(lineEnd, offset + reach);
+            const QString read = text(readFrom, readTo);
+            from = offset;
+            while (from > readFrom && !read.at(from - 1 - readFrom).isSpace())
+                --from;
+            to = offset;
+            while (to < readTo && !read.at(to - readFrom).isSpace())
+                ++to;
+            if ((from > readFrom || readFrom == lineStart) && (to < readTo || readTo == lineEnd))
+                break;
+        }
+        from = std::max(lineStart, from - kContext);
+        to = std::min(lineEnd, to + kContext);
+        QTextDocument piece(text(from, to));
+        QTextCursor cursor(&piece);
+        cursor.setPosition(offset - from);
+        cursor.movePosition(QTextCursor::StartOfWord);
+        const int first = cursor.position();
+        cursor.movePosition(QTextCursor::EndOfWord);
+        return {from + first, from + cursor.position()};
+    }
+
+    // Words as Qt's interface for a plain text area reads them: the one before is the word
+    // just before this one's start (the first word's is the word itself), the one after the
+    // word at this one's end.
+    QString wordNear(Side side, int offset, int *start, int *end) const
+    {
+        auto [first, last] = wordAround(offset);
+        if (side == Side::Before && first > 0)
+            std::tie(first, last) = wordAround(first - 1);
+        else if (side == Side::After)
+            std::tie(first, last) = wordAround(last);
+        *start = first;
+        *end = last;
+        return text(first, last);
     }
 
     // The line around `offset`, between line breaks: [first, second) without its LF.
