@@ -271,6 +271,8 @@ private slots:
     void handlersReadAndWriteAcrossJoints_data();
     void handlersReadAndWriteAcrossJoints();
     void outOfMemoryLeavesWindowWorking();
+    void redoPutsTheCaretAsAPlainArea_data();
+    void redoPutsTheCaretAsAPlainArea();
     void everyEditIsOneUndoStep_data();
     void everyEditIsOneUndoStep();
     void outOfMemoryInCuttingTakesEditBack_data();
@@ -1392,6 +1394,54 @@ void TestLargeText::everyEditIsOneUndoStep()
     QVERIFY(!area.document()->isUndoAvailable());
     area.redo();
     QCOMPARE(visible(area.logicalText()), visible(edited));
+}
+
+void TestLargeText::redoPutsTheCaretAsAPlainArea_data()
+{
+    QTest::addColumn<std::function<void(QPlainTextEdit &)>>("edit");
+
+    using Edit = std::function<void(QPlainTextEdit &)>;
+    QTest::newRow("paste") << Edit([](QPlainTextEdit &editor) {
+        QGuiApplication::clipboard()->setText("xyz");
+        QTest::keySequence(&editor, QKeySequence::Paste);
+    });
+    QTest::newRow("typing") << Edit([](QPlainTextEdit &editor) { typeText(&editor, "x"); });
+    QTest::newRow("Enter") << Edit([](QPlainTextEdit &editor) {
+        QTest::keyClick(&editor, Qt::Key_Return);
+    });
+}
+
+// In a line longer than a block at the real bound, an edit that the blocks are cut again
+// after, undone and redone: the caret ends where a plain area puts it, after the edit, not
+// where the cutting ended.
+void TestLargeText::redoPutsTheCaretAsAPlainArea()
+{
+    QFETCH(std::function<void(QPlainTextEdit &)>, edit);
+
+    const QString text = QString("Slovo a věta. ").repeated(400);
+    PlainTextArea area;
+    area.setTextInBlocks(text);
+    QVERIFY(area.blockCount() > 1);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QList<int> carets;
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->resize(300, 200);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(editor == &area ? area.documentPosition(2000) : 2000);
+        editor->setTextCursor(cursor);
+        edit(*editor);
+        QTest::keySequence(editor, QKeySequence::Undo);
+        QCOMPARE(TextBlocks::logicalText(editor->document(), 0,
+                                         editor->document()->characterCount() - 1),
+                 text);
+        QTest::keySequence(editor, QKeySequence::Redo);
+        const int caret = editor->textCursor().position();
+        carets << (editor == &area ? area.logicalPosition(caret) : caret);
+    }
+    QCOMPARE(carets.at(0), carets.at(1));
 }
 
 // Memory running out anywhere in the cutting after an edit, tried at each place where it asks

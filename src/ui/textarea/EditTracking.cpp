@@ -4,6 +4,7 @@
 
 #include "Application.h"
 
+#include <QAbstractUndoItem>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -11,6 +12,30 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+
+namespace {
+
+// The last command of an undo step whose blocks were cut again after the edit: a redo puts the
+// caret after the step's last change, which is then a cut, up to a bound away from the edit.
+// This one tells the tracking, when the step is redone, where the edit and the cutting left
+// the caret: a redo brings back the document as they left it, blocks and all.
+class CaretAfterEdit : public QAbstractUndoItem
+{
+public:
+    CaretAfterEdit(int &redoneCaret, int caret)
+        : m_redoneCaret(redoneCaret)
+        , m_caret(caret)
+    {
+    }
+    void undo() override {}
+    void redo() override { m_redoneCaret = m_caret; }
+
+private:
+    int &m_redoneCaret;
+    const int m_caret;
+};
+
+} // namespace
 
 EditTracking::EditTracking(QPlainTextEdit *area)
     : m_area(area)
@@ -43,8 +68,11 @@ bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()>
         const int from = cursor.position();
         edit();
         QTextCursor cutting(cursor.document());
+        const int commands = cursor.document()->availableUndoSteps();
         TextBlocks::normalize(cutting, std::min(from, cursor.position()),
                               std::max(from, cursor.position()), m_bound);
+        if (cursor.document()->availableUndoSteps() > commands)
+            rememberCaret(cursor.position());
         cursor.endEditBlock();
     } catch (const std::bad_alloc &) {
         cursor.endEditBlock();
@@ -55,6 +83,11 @@ bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()>
         return false;
     }
     return true;
+}
+
+void EditTracking::rememberCaret(int position)
+{
+    m_area->document()->appendUndoItem(new CaretAfterEdit(m_redoneCaret, position));
 }
 
 void EditTracking::mendRemovedSelection()
@@ -132,10 +165,17 @@ void EditTracking::Scope::leave()
             m_failed = true;
         }
     }
-    if (m_failed)
+    if (m_failed) {
         m_tracking.takeBackFailedEdit(m_recorded);
-    else if (!m_caret.isNull())
+    } else if (!m_caret.isNull()) {
         m_tracking.placeCaret(m_caret);
+    } else if (m_tracking.m_redoneCaret >= 0) {
+        QTextCursor caret(m_tracking.m_area->document());
+        caret.setPosition(std::min(m_tracking.m_redoneCaret,
+                                   m_tracking.m_area->document()->characterCount() - 1));
+        m_tracking.placeCaret(caret);
+    }
+    m_tracking.m_redoneCaret = -1;
 }
 
 bool EditTracking::Scope::edited() const
@@ -159,6 +199,8 @@ void EditTracking::Scope::recut()
     try {
         mendRemovedSelection(cursor);
         TextBlocks::normalize(cursor, from, to, bound);
+        m_tracking.rememberCaret(m_caret.isNull() ? m_tracking.m_area->textCursor().position()
+                                                  : m_caret.position());
     } catch (const std::bad_alloc &) {
         cursor.endEditBlock();
         throw;

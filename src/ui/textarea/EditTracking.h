@@ -11,6 +11,7 @@
 //   the one step it made, which cannot be redone either; the user is told once.
 // - The caret is set only when no edit block is open: until the outermost one ends, a changed
 //   block's layout still holds the rows of its old text.
+// - A redo puts the caret where the edit left it, not where the cutting after it ended.
 
 #pragma once
 
@@ -102,6 +103,7 @@ public:
 
 private:
     void takeBackFailedEdit(bool recorded);
+    void rememberCaret(int position);
 
     QPlainTextEdit *const m_area;
     qsizetype m_bound = TextBlocks::kDefaultBound;
@@ -109,4 +111,7 @@ private:
     Scope *m_scope = nullptr;
     // Set by each undo command the document adds, for editInBlocks().
     bool m_recorded = false;
+    // Where a redo of a step that was cut again after its edit puts the caret; -1 when no such
+    // step was redone.
+    int m_redoneCaret = -1;
 };
