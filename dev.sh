@@ -36,10 +36,11 @@ screenshot_packages=(xvfb imagemagick at-spi2-core python3-pyatspi dbus-x11)
 # The Windows build only: the cross compiler, Wine to test under, Xvfb, xdotool, ImageMagick and
 # strace for the window's test, makensis and zip for the packages (ImageMagick also makes the
 # icon; Qt's Czech texts bring the copyright file the packages ship), apt-get source's
-# unpacking and patch for windows/build-qt.sh.
+# unpacking and patch for windows/build-qt.sh, the DejaVu fonts the tests under Wine measure
+# with.
 windows_packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis zip unzip dpkg-dev patch
-    xvfb xdotool imagemagick strace qt6-translations-l10n
+    xvfb xdotool imagemagick strace qt6-translations-l10n fonts-dejavu-core
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
