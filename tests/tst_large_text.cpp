@@ -271,6 +271,7 @@ private slots:
     void handlersReadAndWriteAcrossJoints_data();
     void handlersReadAndWriteAcrossJoints();
     void outOfMemoryLeavesWindowWorking();
+    void typingIsOneUndoStepAsInAPlainArea();
     void redoPutsTheCaretAsAPlainArea_data();
     void redoPutsTheCaretAsAPlainArea();
     void everyEditIsOneUndoStep_data();
@@ -1394,6 +1395,35 @@ void TestLargeText::everyEditIsOneUndoStep()
     QVERIFY(!area.document()->isUndoAvailable());
     area.redo();
     QCOMPARE(visible(area.logicalText()), visible(edited));
+}
+
+// Eight letters typed in a line longer than a block at the real bound, into a full block: one
+// undo takes all of them back, as in a plain area, where QTextDocument merges them into one
+// step.
+void TestLargeText::typingIsOneUndoStepAsInAPlainArea()
+{
+    const QString text = QString("Slovo a věta. ").repeated(400);
+    PlainTextArea area;
+    area.setTextInBlocks(text);
+    QVERIFY(area.blockCount() > 1);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(editor == &area ? area.documentPosition(2000) : 2000);
+        editor->setTextCursor(cursor);
+        for (const QChar letter : QString("asdfghjk"))
+            typeText(editor, letter);
+        const auto logical = [&] {
+            return TextBlocks::logicalText(editor->document(), 0,
+                                           editor->document()->characterCount() - 1);
+        };
+        QCOMPARE(logical(), QString(text).insert(2000, "asdfghjk"));
+        QTest::keySequence(editor, QKeySequence::Undo);
+        QCOMPARE(logical(), text);
+    }
 }
 
 void TestLargeText::redoPutsTheCaretAsAPlainArea_data()

@@ -59,10 +59,39 @@ EditTracking::EditTracking(QPlainTextEdit *area)
 // Running out of memory closes the edit block before anything else. Inside a Scope the edit
 // is taken back when the scope ends: Qt's drop has an edit block of its own open around this,
 // which no undo may cross, and which Qt closes only when this returns.
-bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()> &edit)
+bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()> &change)
+{
+    return edit(cursor, change, false);
+}
+
+bool EditTracking::continuesTyping(const QTextCursor &cursor) const
+{
+    const QTextDocument *const document = m_area->document();
+    return !cursor.hasSelection() && !m_typingEnd.isNull()
+           && m_typingEnd.position() == cursor.position()
+           && document->availableUndoSteps() == m_typingCommands
+           && !document->isRedoAvailable();
+}
+
+bool EditTracking::typeInBlocks(QTextCursor &cursor, const QString &text)
+{
+    const bool join = continuesTyping(cursor);
+    if (!edit(cursor, [&] { cursor.insertText(text); }, join)) {
+        m_typingEnd = QTextCursor();
+        return false;
+    }
+    m_typingEnd = cursor;
+    m_typingCommands = m_area->document()->availableUndoSteps();
+    return true;
+}
+
+bool EditTracking::edit(QTextCursor &cursor, const std::function<void()> &edit, bool join)
 {
     m_recorded = false;
-    cursor.beginEditBlock();
+    if (join)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
     try {
         TextBlocks::removeSelectedText(cursor);
         const int from = cursor.position();

@@ -44,6 +44,13 @@ public:
     // memory ran out: then the edit is taken back (inside a Scope, when the scope ends).
     bool editInBlocks(QTextCursor &cursor, const std::function<void()> &edit);
 
+    // Typing: as editInBlocks(), but text typed where the last such edit ended, with nothing
+    // done since, joins that edit's undo step, as QTextDocument merges a plain area's typing
+    // into one step. Out of memory takes the whole step back.
+    bool typeInBlocks(QTextCursor &cursor, const QString &text);
+    // Whether typing at `cursor` would join the last typing's undo step.
+    bool continuesTyping(const QTextCursor &cursor) const;
+
     // In a drop Qt has removed the dragged selection before the area's own edit inserts the
     // text: gives the block where the selection was the joint mark that Qt's removal took, while
     // the blocks are as that removal left them. For the area's own edits only; a selection that
@@ -102,6 +109,7 @@ public:
     };
 
 private:
+    bool edit(QTextCursor &cursor, const std::function<void()> &edit, bool join);
     void takeBackFailedEdit(bool recorded);
     void rememberCaret(int position);
 
@@ -114,4 +122,7 @@ private:
     // Where a redo of a step that was cut again after its edit puts the caret; -1 when no such
     // step was redone.
     int m_redoneCaret = -1;
+    // Where the last typing of typeInBlocks() ended, and the undo commands there were then.
+    QTextCursor m_typingEnd;
+    int m_typingCommands = -1;
 };

@@ -184,9 +184,14 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
         const QString text = event->text();
         const bool typed = !text.isEmpty() && text.front().isPrint()
                            && !(event->modifiers() & Qt::ControlModifier);
-        if (!typed || (!selection && cursor.block().length() - 1 + text.size() <= blockBound()))
+        // Typing that goes on where typing of the area's own ended joins its undo step.
+        if (!typed
+            || (!selection && cursor.block().length() - 1 + text.size() <= blockBound()
+                && !m_tracking.continuesTyping(cursor)))
             return false;
-        change = [&] { cursor.insertText(text); };
+        if (m_tracking.typeInBlocks(cursor, text))
+            m_tracking.placeCaret(cursor);
+        return true;
     }
 
     if (m_tracking.editInBlocks(cursor, change))
