@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "Application.h"
 #include "ComboBoxAccessibility.h"
 #include "ControlBehaviour.h"
 #include "FormScaling.h"
@@ -61,7 +62,7 @@ void fillTarget(QWidget *form, PlainTextArea *target, Result result)
         }
     }
     if (outOfMemory)
-        PlainTextArea::reportOutOfMemory(form);
+        Application::reportOutOfMemory(form);
 }
 
 } // namespace
