@@ -21,4 +21,6 @@ export XDG_RUNTIME_DIR
 launched=$!
 trap 'kill "$launched" 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Mesa, which Qt's X11 platform loads for OpenGL, would keep compiled shaders in ~/.cache.
+export MESA_SHADER_CACHE_DISABLE=true
 "$@"

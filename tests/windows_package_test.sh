@@ -31,6 +31,8 @@ unset WINEPATH
 # With a display and no D-Bus session, Wine's device host has libdbus start one, which leaves
 # its address in ~/.dbus; an address that fails keeps Wine from it (Wine needs none).
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}"
+# Mesa, which Wine's X11 driver loads for OpenGL, keeps compiled shaders in ~/.cache.
+export MESA_SHADER_CACHE_DISABLE=true
 cleanup() {
     "$wineserver" -k 2> /dev/null || true
     rm -rf "$work"

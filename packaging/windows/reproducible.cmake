@@ -22,6 +22,38 @@ if(NOT CPACK_PACKAGE_FILES) # before packing
     execute_process(COMMAND find ${CPACK_TEMPORARY_INSTALL_DIRECTORY}
                             -exec touch -h -d @${epoch} {} +
                     COMMAND_ERROR_IS_FATAL ANY)
+    if(CPACK_GENERATOR STREQUAL "NSIS")
+        # makensis's File /r, and CPack's lists of what to delete, take the files in the order
+        # the file system lists them, which differs between file systems (tmpfs, ext4): the
+        # installer gets its files and its uninstaller its deletions from sorted lists instead.
+        set(stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
+        file(GLOB_RECURSE files RELATIVE ${stage} ${stage}/*)
+        file(GLOB_RECURSE entries RELATIVE ${stage} LIST_DIRECTORIES true ${stage}/*)
+        set(install "")
+        set(uninstall "")
+        set(folder "-")
+        foreach(file IN LISTS files) # sorted, so each folder's files stand together
+            get_filename_component(parent "${file}" DIRECTORY)
+            string(REPLACE "/" "\\" windows "${file}")
+            if(NOT parent STREQUAL folder)
+                set(folder "${parent}")
+                string(REPLACE "/" "\\" out "$INSTDIR/${parent}")
+                string(REGEX REPLACE "\\\\$" "" out "${out}")
+                string(APPEND install "  SetOutPath \"${out}\"\n")
+            endif()
+            string(APPEND install "  File \"\${INST_DIR}\\${windows}\"\n")
+            string(APPEND uninstall "  Delete \"$INSTDIR\\${windows}\"\n")
+        endforeach()
+        string(APPEND install "  SetOutPath \"$INSTDIR\"\n")
+        list(REMOVE_ITEM entries ${files})
+        list(REVERSE entries) # a folder after what it holds
+        foreach(folder IN LISTS entries)
+            string(REPLACE "/" "\\" windows "${folder}")
+            string(APPEND uninstall "  RMDir \"$INSTDIR\\${windows}\"\n")
+        endforeach()
+        file(WRITE ${stage}-install.nsh "${install}")
+        file(WRITE ${stage}-uninstall.nsh "${uninstall}")
+    endif()
 else()
     find_program(STRIP_NONDETERMINISM strip-nondeterminism REQUIRED)
     foreach(package IN LISTS CPACK_PACKAGE_FILES)
