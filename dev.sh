@@ -19,13 +19,16 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 # running: the Czech translations of Qt's own texts, a font for the window
 run_packages=(qt6-translations-l10n fonts-dejavu-core)
 # testing, fuzzing and packaging; a Czech locale and its system messages for cistic-cli's
-# errors; acl (setfacl, getfacl) for the ACLs cistic-cli -i keeps; man for the manual pages; bash-completion, fish and zsh to try cistic-cli's
-# completions; appstreamcli for the software centres' metadata; the s390x cross compiler and
+# errors; acl (setfacl, getfacl) for the ACLs cistic-cli -i keeps; man for the manual pages;
+# bash-completion, fish and zsh to try cistic-cli's completions; appstreamcli for the software
+# centres' metadata; lintian for Debian's checks of the package; the s390x cross compiler and
 # qemu-user for a big-endian run; Noto Sans (KDE's default, and then fontconfig's "sans") and
-# Liberation Sans for the window's layout
-test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream locales
-    libc-l10n acl man-db bash-completion fish zsh g++-s390x-linux-gnu qemu-user fonts-noto-core
-    fonts-liberation2)
+# Liberation Sans for the window's layout; Python 3, whose Unicode data checks the letter
+# tables; an X server, a D-Bus session and the accessibility bus for what the text areas tell a
+# screen reader
+test_packages=(clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream lintian
+    locales libc-l10n acl man-db bash-completion fish zsh g++-s390x-linux-gnu qemu-user
+    fonts-noto-core fonts-liberation2 python3 xvfb dbus-daemon at-spi2-core)
 # benchmarks: Google Benchmark, Czech prose to measure on, the command-line comparison
 bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
 # screenshots of the window without a display; a look at it over AT-SPI, as a screen reader
@@ -33,12 +36,16 @@ bench_packages=(libbenchmark-dev fortunes-cs hyperfine perl sed)
 screenshot_packages=(xvfb imagemagick at-spi2-core python3-pyatspi dbus-x11)
 
 # The Windows build only: the cross compiler, Wine to test under, Xvfb, xdotool, ImageMagick and
-# strace for the window's test, makensis and zip for the packages (ImageMagick also makes the
-# icon; Qt's Czech texts bring the copyright file the packages ship), apt-get source's
-# unpacking and patch for windows/build-qt.sh.
+# strace for the window's test, makensis and zip for the packages (ImageMagick and icotool also
+# make the icon; Qt's Czech texts bring the copyright file the packages ship; groff turns the
+# manual pages into text; strip-nondeterminism takes the times of packing out of the zip;
+# Python checks the licence notices against the binaries; git packs the source the packages
+# carry), apt-get source's unpacking and patch for windows/build-qt.sh, the DejaVu fonts the
+# tests under Wine measure with.
 windows_packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis zip unzip dpkg-dev patch
-    xvfb xdotool imagemagick strace qt6-translations-l10n
+    xvfb xdotool imagemagick icoutils strace qt6-translations-l10n groff-base
+    strip-nondeterminism python3 git fonts-dejavu-core
 )
 
 log() { printf '==> %s\n' "$*" >&2; }

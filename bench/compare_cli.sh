@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Times cistic-cli against the tools a user would otherwise pick, on 100 MB of real Czech prose
-# (Debian's fortunes-cs, repeated), in one hyperfine run each, with cat as the floor. Checks
+# (Debian's fortunes-cs, repeated), in one hyperfine run each, with cat and wc -l as the floors
+# (wc -l reads every byte and looks at it, as cistic-cli must). Checks
 # first that every output that is meant to be right is byte-identical to cistic-cli's.
 #
 #   bench/compare_cli.sh [BUILD_DIR]      (default: build; ./dev.sh bench builds it)
@@ -82,12 +83,16 @@ run() { # run TITLE NAME COMMAND...: one hyperfine table; each command reads the
         --export-markdown "$work/table.md" "${args[@]}" > /dev/null
     cat "$work/table.md"
 }
-run "Czech-character removal" cat cat "cistic-cli strip" "$cli strip" \
+# Goal: strip, join and join --space within 1.25x of wc -l.
+run "Czech-character removal (goal: within 1.25x of wc -l)" cat cat "wc -l" "wc -l" \
+    "cistic-cli strip" "$cli strip" \
     "perl tr" "$perl_strip" sed "$sed_strip" "iconv //TRANSLIT" "$iconv_strip"
-run "Line-break removal" cat cat "cistic-cli join" "$cli join" "tr -d '\\n'" "tr -d '\\n'" \
+run "Line-break removal (goal: within 1.25x of wc -l)" cat cat "wc -l" "wc -l" \
+    "cistic-cli join" "$cli join" "tr -d '\\n'" "tr -d '\\n'" \
     "cistic-cli join --space" "$cli join --space" "tr '\\n' ' '" "tr '\\n' ' '"
-# Goal: each option within 1.25x of the command without it.
-run "join's options (goal: within 1.25x of join)" "cistic-cli join" "$cli join" \
+# Goal: join's options, alone and together, within 1.1x of join; strip --decomposed within
+# 1.25x of strip.
+run "join's options (goal: within 1.1x of join)" "cistic-cli join" "$cli join" \
     "cistic-cli join --paragraphs" "$cli join --paragraphs" \
     "cistic-cli join --dehyphenate" "$cli join --dehyphenate" \
     "cistic-cli join --space" "$cli join --space" \

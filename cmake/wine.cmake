@@ -19,6 +19,15 @@ list(TRANSFORM winepath PREPEND "Z:")
 string(JOIN ";" CISTIC_WINEPATH ${winepath})
 
 set(CISTIC_WINEPREFIX ${PROJECT_BINARY_DIR}/wine/prefix)
+
+# The fonts the tests measure with: those of fonts-dejavu-core, as a fresh Debian has them in
+# its DejaVu folder, without what fonts-dejavu-extra adds there on another machine.
+set(CISTIC_WINE_FONTS ${PROJECT_BINARY_DIR}/wine/fonts)
+file(REMOVE_RECURSE ${CISTIC_WINE_FONTS})
+foreach(font DejaVuSans DejaVuSans-Bold DejaVuSansMono DejaVuSansMono-Bold DejaVuSerif
+             DejaVuSerif-Bold)
+    file(COPY /usr/share/fonts/truetype/dejavu/${font}.ttf DESTINATION ${CISTIC_WINE_FONTS})
+endforeach()
 configure_file(windows/wine-run.sh.in ${PROJECT_BINARY_DIR}/wine-run.sh
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE

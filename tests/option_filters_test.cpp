@@ -8,8 +8,11 @@
 #include "option_reference.h"
 #include "text_filter.h"
 #include "unicode_letters.h"
+#include "utf8.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <functional>
 #include <random>
 #include <string>
@@ -80,6 +83,7 @@ struct JoinCase
     const char *expected;
 };
 
+constexpr cistic::JoinOptions kSpace{.space = true};
 constexpr cistic::JoinOptions kParagraphs{.paragraphs = true};
 constexpr cistic::JoinOptions kParagraphsSpace{.space = true, .paragraphs = true};
 constexpr cistic::JoinOptions kDehyphenate{.dehyphenate = true};
@@ -89,11 +93,21 @@ constexpr cistic::JoinOptions kAll{.space = true, .paragraphs = true, .dehyphena
 const JoinCase kJoinCases[] = {
     // Paragraphs.
     {"paragraphs", "a\nb\n\n\nc\n", kParagraphs, "ab\n\nc\n"},
-    {"paragraphs, space", "a\nb\n\n\nc\n", kParagraphsSpace, "a b \n\nc \n"},
+    {"paragraphs, space: none after a paragraph", "a\nb\n\n\nc\n", kParagraphsSpace,
+     "a b\n\nc\n"},
+    {"paragraphs, space: a line's own spaces stay", "a \nb  \n\nc", kParagraphsSpace,
+     "a  b  \n\nc\n"},
     {"no text: one empty line", "", kParagraphs, "\n"},
     {"only blank lines: one empty line", "\n \t\n\r\n\t", kParagraphsSpace, "\n"},
     {"blank lines around dropped", "\n \na\n\t\n \n", kParagraphs, "a\n"},
     {"spaces and tabs make a blank line", "a\n \t \nb", kParagraphs, "a\n\nb\n"},
+    {"form feeds and vertical tabs too", "a\n\f\nb\n \v\f\t\nc", kParagraphsSpace,
+     "a\n\nb\n\nc\n"},
+    {"a form feed starting a line is dropped", "a\n\fb\n\f\f \fc\n\n\fd", kParagraphsSpace,
+     "a b  c\n\nd\n"},
+    {"a form feed inside a line stays", "a\fb\nc \f", kParagraphs, "a\fbc \f\n"},
+    {"without paragraphs a form feed is text", "a\n\f\nb", kSpace,
+     "a \f b \n"},
     {"a line starting with spaces is no blank line", "a\n  \tb \n", kParagraphs, "a  \tb \n"},
     {"no-break space is not blank", "a\n\xC2\xA0\nb", kParagraphs, "a\xC2\xA0" "b\n"},
     {"every line break", "a\r\n\r\nb\rc\xE2\x80\xA9\xE2\x80\xA8\xE2\x80\xA9" "d\r", kParagraphs,
@@ -105,8 +119,26 @@ const JoinCase kJoinCases[] = {
     // Dehyphenation, each rule and its limits.
     {"divided word", "slo-\nvo\n", kDehyphenateSpace, "slovo \n"},
     {"hyphen repeated: one stays", "Brno-\n-Líšeň\n", kDehyphenateSpace, "Brno-Líšeň \n"},
-    {"capital after: joined as usual", "Brno-\nPraha", kDehyphenateSpace, "Brno- Praha \n"},
-    {"digit before: joined as usual", "1-\nx", kDehyphenateSpace, "1- x \n"},
+    {"capital after: the hyphen stays, no space", "Ankh-\nMorporku", kDehyphenateSpace,
+     "Ankh-Morporku \n"},
+    {"capitals on both sides: one word", "OTE-\nVŘENO", kDehyphenateSpace, "OTEVŘENO \n"},
+    {"capitals before, a capital and small after", "OTE-\nVřeno", kDehyphenateSpace,
+     "OTE-Vřeno \n"},
+    {"a capital and small before, capitals after", "Ote-\nVŘENO", kDehyphenateSpace,
+     "Ote-VŘENO \n"},
+    {"one capital on each side", "A-\nB.", kDehyphenateSpace, "AB. \n"},
+    {"capitals word ends at a non-letter", "ČSSR-\nUSA, Ab", kDehyphenateSpace,
+     "ČSSRUSA, Ab \n"},
+    {"capitals of a compound after a hyphen", "ab-CD-\nEF", kDehyphenateSpace, "ab-CDEF \n"},
+    {"capitals in NFD on both sides", "OTE\xCC\x8C-\nVR\xCC\x8C", kDehyphenateSpace,
+     "OTE\xCC\x8CVR\xCC\x8C \n"},
+    {"a title-case digraph counts as a capital", "A-\n\xC7\x85", kDehyphenate, "A\xC7\x85\n"},
+    {"digits: the hyphen stays, no space", "1987-\n1990 5-\n6krát", kDehyphenateSpace,
+     "1987-1990 5-6krát \n"},
+    {"digit before, letter after: joined as usual", "1-\nx", kDehyphenateSpace, "1- x \n"},
+    {"letter before, digit after: joined as usual", "a-\n1", kDehyphenateSpace, "a- 1 \n"},
+    {"digit and mark before: joined as usual", "1\xCC\x81-\n2", kDehyphenateSpace,
+     "1\xCC\x81- 2 \n"},
     {"hyphen alone: joined as usual", "-\nx", kDehyphenateSpace, "- x \n"},
     {"space before the hyphen", "a -\nb", kDehyphenateSpace, "a - b \n"},
     {"space after the hyphen", "slo- \nvo", kDehyphenateSpace, "slo-  vo \n"},
@@ -127,8 +159,23 @@ const JoinCase kJoinCases[] = {
     {"Cyrillic", "\xD1\x81\xD0\xBB\xD0\xBE-\n\xD0\xB2\xD0\xBE", kDehyphenate,
      "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE\n"},
     {"Cyrillic capital after", "\xD1\x81\xD0\xBE-\n\xD0\x92", kDehyphenateSpace,
-     "\xD1\x81\xD0\xBE- \xD0\x92 \n"},
+     "\xD1\x81\xD0\xBE-\xD0\x92 \n"},
     {"letter with a combining mark", "e\xCC\x8C-\nx", kDehyphenate, "e\xCC\x8Cx\n"},
+    {"letter with marks of any block", "e\xE1\xB7\x84-\nb ti\xC3\xAA\xCC\x81-\nng",
+     kDehyphenate, "e\xE1\xB7\x84" "b ti\xC3\xAA\xCC\x81ng\n"},
+    {"NFC and NFD of one word", "ti\xE1\xBA\xBF-\nng tie\xCC\x82\xCC\x81-\nng", kDehyphenate,
+     "ti\xE1\xBA\xBFng tie\xCC\x82\xCC\x81ng\n"},
+    {"marks after a non-letter", "1\xCC\x81\xCC\x81-\nb", kDehyphenateSpace,
+     "1\xCC\x81\xCC\x81- b \n"},
+    {"over-long hyphen after: no hyphen", "a-\n\xC0\xAD", kDehyphenate, "a-\xC0\xAD\n"},
+    {"over-long small letter after: no letter", "a-\n\xC1\xA1", kDehyphenateSpace,
+     "a- \xC1\xA1 \n"},
+    {"over-long letter before: no letter", "\xC1\xA1-\nb", kDehyphenateSpace,
+     "\xC1\xA1- b \n"},
+    {"surrogate and past U+10FFFF: no letters", "\xED\xA0\x80-\nb \xF4\x90\x80\x80-\nb",
+     kDehyphenateSpace, "\xED\xA0\x80- b \xF4\x90\x80\x80- b \n"},
+    {"a stray continuation byte after a letter", "a\xA1-\nb", kDehyphenateSpace,
+     "a\xA1- b \n"},
     {"a mark alone is no letter", "\xCC\x8C-\nx", kDehyphenateSpace, "\xCC\x8C- x \n"},
     {"invalid byte before the hyphen", "a\x80-\nx", kDehyphenateSpace, "a\x80- x \n"},
     {"one line ends, the next goes on", "a-\n-b-\nc", kDehyphenateSpace, "a-bc \n"},
@@ -138,13 +185,16 @@ const JoinCase kJoinCases[] = {
     {"CR LF and U+2028 lines", "slo-\r\nvo-\xE2\x80\xA8" "da", kDehyphenate, "slovoda\n"},
 
     // Together.
-    {"not across a paragraph break", "slo-\n\nvo", kAll, "slo- \n\nvo \n"},
-    {"soft hyphen ending a paragraph stays", "a\xC2\xAD\n \nb", kAll, "a\xC2\xAD \n\nb \n"},
-    {"next line of the paragraph starts with spaces", "slo-\n  vo", kAll, "slo-   vo \n"},
-    {"soft hyphen, next line starts with spaces", "a\xC2\xAD\n  b", kAll, "a  b \n"},
+    {"not across a paragraph break", "slo-\n\nvo", kAll, "slo-\n\nvo\n"},
+    {"soft hyphen ending a paragraph stays", "a\xC2\xAD\n \nb", kAll, "a\xC2\xAD\n\nb\n"},
+    {"next line of the paragraph starts with spaces", "slo-\n  vo", kAll, "slo-   vo\n"},
+    {"soft hyphen, next line starts with spaces", "a\xC2\xAD\n  b", kAll, "a  b\n"},
+    {"a word divided across a page break", "slo-\n\fvo\n", kAll, "slovo\n"},
+    {"a page break between paragraphs", "Konec.\n\f\nDal\xC5\xA1\xC3\xAD", kAll,
+     "Konec.\n\nDal\xC5\xA1\xC3\xAD\n"},
     {"paragraphs and hyphens", "\n\nPra-\nha je m\xC4\x9Bs-\nto\n\n\nBrno-\n-St\xC5\x99\xC3\xAD"
-     "c\xC3\xAD" "ky\n", kAll, "Praha je m\xC4\x9Bsto \n\nBrno-St\xC5\x99\xC3\xAD" "c\xC3\xAD"
-     "ky \n"},
+     "c\xC3\xAD" "ky\n", kAll, "Praha je m\xC4\x9Bsto\n\nBrno-St\xC5\x99\xC3\xAD" "c\xC3\xAD"
+     "ky\n"},
 };
 
 struct StripCase
@@ -222,8 +272,81 @@ void testLetterTables()
     for (const char32_t notLetter : {U'0', U'9', U'-', U' ', U'@', U'[', U'`', U'{', U'\u00AD',
                                      U'\u0301', U'\u2028', U'\u00D7', U'\u00F7', U'\u00A0',
                                      char32_t{0x110000}, reference::kInvalid}) {
-        expect(!cistic::isLowercaseLetter(notLetter) && !cistic::isLetter(notLetter),
+        expect(!cistic::isLowercaseLetter(notLetter) && !cistic::isLetter(notLetter)
+                   && !cistic::isCapitalLetter(notLetter),
                "not a letter", std::to_string(notLetter));
+    }
+    // Capitals are Lu and Lt; marks are Mn, Mc and Me, in every block that has them.
+    for (const char32_t capital : {U'A', U'Z', U'Ž', U'Ł', U'Σ', U'Ж', U'ǅ', U'Ａ'})
+        expect(cistic::isCapitalLetter(capital), "capital", std::to_string(capital));
+    for (const char32_t notCapital : {U'a', U'ž', U'ß', U'中', U'ª', U'0', U'@', U'[', U'\u0301'})
+        expect(!cistic::isCapitalLetter(notCapital), "not a capital", std::to_string(notCapital));
+    for (const char32_t mark : {U'\u0300', U'\u030C', U'\u036F', U'\u0483', U'\u0903',
+                                U'\u1DC4', U'\u20DD', U'\uFE20', char32_t{0xE0100}})
+        expect(cistic::isMark(mark) && !cistic::isLetter(mark), "mark", std::to_string(mark));
+    for (const char32_t notMark : {U'a', U' ', U'\u02FF', U'\u0370', U'\u00AD', U'\u2028',
+                                   reference::kInvalid})
+        expect(!cistic::isMark(notMark), "not a mark", std::to_string(notMark));
+}
+
+// The one decoder, forwards and backwards, against the model's own: every sequence of up to
+// four bytes from a set that holds each boundary of the well-formed ranges.
+void testUtf8()
+{
+    static const unsigned char bytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                          0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                                          0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
+    std::string text;
+    const auto checkText = [&] {
+        const std::vector<reference::CodePoint> model = reference::codePoints(text);
+        const auto *data = reinterpret_cast<const unsigned char *>(text.data());
+        // Forwards: the first character.
+        const cistic::utf8::Character first = cistic::utf8::decode(data, text.size());
+        const std::size_t modelLength = model.size() > 1 ? model[1].offset : text.size();
+        expect(first.codePoint == model[0].value
+                   && first.length == (model[0].value == reference::kInvalid ? 1 : modelLength),
+               "utf8::decode", text);
+        // Backwards: the last character.
+        const cistic::utf8::Character last = cistic::utf8::decodeBefore(data, text.size());
+        expect(last.codePoint == model.back().value
+                   && last.length == text.size() - model.back().offset,
+               "utf8::decodeBefore", text);
+        // Incomplete: some continuation bytes appended make the first character whole and
+        // longer than the text (the boundaries of the ranges stand for all of them).
+        static const unsigned char continuations[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF};
+        bool completes = false;
+        const std::function<void(const std::string &, int)> tryMore = [&](const std::string &t,
+                                                                          int more) {
+            const std::vector<reference::CodePoint> after = reference::codePoints(t);
+            if (t.size() > text.size() && after[0].value != reference::kInvalid
+                && (after.size() == 1 ? t.size() : after[1].offset) > text.size())
+                completes = true;
+            for (const unsigned char next : continuations) {
+                if (more > 0 && !completes)
+                    tryMore(t + static_cast<char>(next), more - 1);
+            }
+        };
+        if (text.size() < 4) // four bytes are whole or no character
+            tryMore(text, 3);
+        expect(cistic::utf8::isIncomplete(data, text.size()) == completes, "utf8::isIncomplete",
+               text);
+    };
+    for (const unsigned char a : bytes) {
+        for (const unsigned char b : bytes) {
+            for (const unsigned char c : bytes) {
+                text = {static_cast<char>(a)};
+                checkText();
+                text += static_cast<char>(b);
+                checkText();
+                text += static_cast<char>(c);
+                checkText();
+                for (const char d : {'\x80', '\xBF', 'A'}) {
+                    text = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c),
+                            d};
+                    checkText();
+                }
+            }
+        }
     }
 }
 
@@ -234,6 +357,10 @@ std::string randomText(std::mt19937 &rng, std::size_t maxLength)
         "a", "Z", " ", "\t", "-", "\n", "\r", "\xC2\xAD", "\xC2", "\xAD", "\xCC\x8C", "\xCC\x81",
         "\xCC\x8A", "\xCC", "e", "u", "o", "\xC5\xBE", "\xC3\x9F", "\xD0\x96", "\xD0\xB6",
         "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80", "\xE2", "\x80", "1", "\xE4\xB8\xAD", "\xF0",
+        // Page breaks and other blanks, capitals, digits, marks outside U+0300..U+036F, and
+        // bytes that only look like characters: over-long forms, a surrogate, past U+10FFFF.
+        "\f", "\v", "A", "OTE", "\xC5\x98", "7", "\xE1\xB7\x84", "\xC7\x85", "\xC0\xAD",
+        "\xC1\xA1", "\xE0\x80\xAD", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF0\x9F\x98\x80",
     };
     std::uniform_int_distribution<std::size_t> length(0, maxLength);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
@@ -330,19 +457,144 @@ void testPlainJoinUnchanged()
     }
 }
 
-// A line start of spaces and tabs longer than any chunk is held whole, not cut.
+// The blanks a line begins with are held up to the limit, whatever the chunks; one byte more
+// and the line counts as blank, its text beginning the next paragraph.
 void testLongBlankStart()
 {
-    const std::string spaces(100000, ' ');
-    const std::string text = "a\n" + spaces + "b\n" + spaces + "\nc";
-    cistic::JoinFilter filter({.paragraphs = true});
+    constexpr std::size_t kLimit = cistic::JoinFilter::kLongBlankStart;
+    const auto blanks = [](std::size_t size) {
+        std::string run;
+        for (std::size_t i = 0; i < size; ++i)
+            run += " \t\f\v"[i % 4];
+        return run;
+    };
+    const auto kept = [](const std::string &run) {
+        std::string result;
+        for (const char byte : run) {
+            if (byte != '\f')
+                result += byte;
+        }
+        return result;
+    };
+    struct Case
+    {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a\n" + blanks(kLimit) + "b\n" + blanks(kLimit) + "\nc",
+         "a " + kept(blanks(kLimit)) + "b\n\nc\n"},
+        {"a\n" + blanks(kLimit + 1) + "b\nc\n" + blanks(100000) + "\nd",
+         "a\n\nb c\n\nd\n"},
+        {"a-\n" + blanks(kLimit + 1) + "b", "a-\n\nb\n"},
+        {blanks(100000), "\n"},
+    };
+    for (const Case &c : cases) {
+        expect(reference::join(c.input, true, true, true) == c.expected, "model: long blank start",
+               c.input.substr(0, 40));
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1000},
+                                        c.input.size()}) {
+            cistic::JoinFilter filter({.space = true, .paragraphs = true, .dehyphenate = true});
+            std::string out;
+            for (std::size_t start = 0; start < c.input.size(); start += chunk)
+                filter.feed(std::string_view(c.input).substr(start, chunk), out);
+            filter.finish(out);
+            expect(out == c.expected, "long blank start, chunks of " + std::to_string(chunk),
+                   c.input.substr(0, 40), out.substr(0, 60), c.expected.substr(0, 60));
+        }
+    }
+}
+
+// The word after "OTE-" is looked at for its first bytes only, cut anywhere.
+void testLongCapitalsWord()
+{
+    constexpr std::size_t kLookahead = cistic::JoinFilter::kCapitalsLookahead;
+    for (std::size_t capitals = kLookahead - 4; capitals <= kLookahead + 4; ++capitals) {
+        for (const char *after : {"", "x", "\xC5\x99", " x", "\xCC\x8Cx"}) {
+            const std::string text = "OTE-\n" + std::string(capitals, 'V') + after + "\nz";
+            const std::string model = reference::join(text, false, false, true);
+            const std::function<cistic::JoinFilter()> make = [] {
+                return cistic::JoinFilter({.dehyphenate = true});
+            };
+            checkChunkings(make, "long capitals word", text, model);
+        }
+    }
+}
+
+// Feeds `pieces` to a filter through its char* forms, each into exactly maxOutput() bytes of
+// room followed by a guard area, and returns the output; any byte written past the room is a
+// failure (and, under AddressSanitizer, the room is a heap block of its own size).
+template<typename Filter>
+std::string runInRoom(Filter &filter, const std::vector<std::string_view> &pieces,
+                      const std::string &name, std::string_view input)
+{
+    constexpr std::size_t kGuard = 64;
+    static constexpr char kGuardByte = 0x5A;
     std::string out;
-    for (std::size_t start = 0; start < text.size(); start += 1000)
-        filter.feed(std::string_view(text).substr(start, 1000), out);
-    filter.finish(out);
-    const std::string wanted = "a" + spaces + "b\n\nc\n";
-    expect(out == wanted, "long blank start", "(100000 spaces)", out.substr(0, 40),
-           wanted.substr(0, 40));
+    const auto step = [&](std::size_t room, const auto &write) {
+        const auto storage = std::make_unique<char[]>(room + kGuard);
+        std::fill_n(storage.get(), room + kGuard, kGuardByte);
+        const std::size_t written = write(storage.get());
+        const bool guardKept = std::all_of(storage.get() + room, storage.get() + room + kGuard,
+                                           [](char byte) { return byte == kGuardByte; });
+        expect(written <= room && guardKept, name + ": wrote past maxOutput()", input);
+        out.append(storage.get(), std::min(written, room));
+    };
+    for (const std::string_view piece : pieces)
+        step(filter.maxOutput(piece.size()), [&](char *to) { return filter.feed(piece, to); });
+    step(filter.maxOutput(0), [&](char *to) { return filter.finish(to); });
+    return out;
+}
+
+// Every filter, in every mode and with every option, keeps to its room, whole, cut in two at
+// every place and byte by byte, on the cases above and random texts; and gives there what its
+// std::string form gives.
+void testRoom()
+{
+    std::vector<std::string> inputs;
+    for (const JoinCase &c : kJoinCases)
+        inputs.emplace_back(c.input);
+    for (const StripCase &c : kStripCases)
+        inputs.emplace_back(c.input);
+    std::mt19937 rng(21);
+    for (int i = 0; i < 40; ++i)
+        inputs.push_back(randomText(rng, 60));
+    inputs.push_back("a\n" + std::string(2000, ' ') + "\n\n" + std::string(300, '\n') + "b");
+    const auto check = [&](const auto &make, const std::string &name) {
+        for (const std::string &input : inputs) {
+            auto whole = make();
+            std::string wanted;
+            whole.feed(input, wanted);
+            whole.finish(wanted);
+            std::vector<std::vector<std::string_view>> cuttings{{input}};
+            for (std::size_t cut = 0; cut <= input.size(); ++cut)
+                cuttings.push_back({std::string_view(input).substr(0, cut),
+                                    std::string_view(input).substr(cut)});
+            std::vector<std::string_view> bytes;
+            for (std::size_t i = 0; i < input.size(); ++i)
+                bytes.push_back(std::string_view(input).substr(i, 1));
+            cuttings.push_back(bytes);
+            for (const auto &pieces : cuttings) {
+                auto filter = make();
+                const std::string got = runInRoom(filter, pieces, name, input);
+                expect(got == wanted, name + ": in room as in a string", input, got, wanted);
+            }
+        }
+    };
+    using cistic::LineBreaks;
+    for (const LineBreaks lineBreaks :
+         {LineBreaks::ToLineFeed, LineBreaks::ToSpace, LineBreaks::Remove, LineBreaks::Keep}) {
+        for (const bool letters : {false, true}) {
+            check([=] { return cistic::TextFilter(lineBreaks, letters); },
+                  "TextFilter " + std::to_string(static_cast<int>(lineBreaks)) + (letters ? "+" : ""));
+        }
+    }
+    for (unsigned bits = 0; bits < 8; ++bits) {
+        const cistic::JoinOptions options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+        check([=] { return cistic::JoinFilter(options); },
+              "JoinFilter, options " + std::to_string(bits));
+    }
+    check([] { return cistic::DecomposedStripFilter(); }, "DecomposedStripFilter");
 }
 
 } // namespace
@@ -352,10 +604,13 @@ int main()
     testJoinCases();
     testStripCases();
     testLetterTables();
+    testUtf8();
     testRandomTexts();
     testLineEndsAcrossBlocks();
     testPlainJoinUnchanged();
     testLongBlankStart();
+    testLongCapitalsWord();
+    testRoom();
     std::printf("%s: %d failures\n", failures == 0 ? "PASS" : "FAIL", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Whole-text models of join's and strip's options, built on the line list, to check the
-// streaming filters against. Which code points are letters is the library's own table
-// (unicode_letters.h), checked on its own in option_filters_test.cpp.
+// streaming filters against. Which code points are letters and marks is the library's own
+// table (unicode_letters.h, checked against its generator); the two limits that keep the
+// filter's memory bounded are its own constants.
 
 #pragma once
 
+#include "option_filters.h"
 #include "reference.h"
 #include "unicode_letters.h"
 
@@ -16,11 +18,17 @@ namespace reference {
 
 inline constexpr char32_t kInvalid = 0xFFFFFFFF;
 
-// The code points of `text` from the start; a byte that does not begin a whole sequence (its
-// lead byte's count of continuation bytes) is one kInvalid.
-inline std::vector<char32_t> codePoints(std::string_view text)
+struct CodePoint
 {
-    std::vector<char32_t> result;
+    char32_t value; // kInvalid for a byte that is no character
+    std::size_t offset;
+};
+
+// The characters of `text` from the start. A character is the shortest form of a code point
+// up to U+10FFFF that is no surrogate; any other byte is one kInvalid.
+inline std::vector<CodePoint> codePoints(std::string_view text)
+{
+    std::vector<CodePoint> result;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const std::size_t length = lead < 0x80 ? 1
@@ -32,51 +40,120 @@ inline std::vector<char32_t> codePoints(std::string_view text)
         bool whole = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; whole && k < length; ++k)
             whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (!whole) {
-            result.push_back(kInvalid);
-            ++i;
-            continue;
+        char32_t codePoint = kInvalid;
+        if (whole) {
+            codePoint = length == 1 ? lead : lead & (0xFF >> (length + 1));
+            for (std::size_t k = 1; k < length; ++k)
+                codePoint = codePoint << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (codePoint < kShortest[length] || codePoint > 0x10FFFF
+                || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+                codePoint = kInvalid;
         }
-        char32_t codePoint = length == 1 ? lead : lead & (0xFF >> (length + 1));
-        for (std::size_t k = 1; k < length; ++k)
-            codePoint = codePoint << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        result.push_back(codePoint);
-        i += length;
+        result.push_back({codePoint, i});
+        i += codePoint == kInvalid ? 1 : length;
     }
     return result;
 }
 
-inline bool isBlankLine(const std::string &line)
+inline bool isBlank(char byte)
 {
-    return line.find_first_not_of(" \t") == std::string::npos;
+    return byte == ' ' || byte == '\t' || byte == '\f' || byte == '\v';
+}
+
+inline bool isDigit(char32_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// How a line ends before its last character, '-': in a word (letters, each perhaps followed by
+// marks), and whether that word is in capitals only; or in a digit.
+struct BeforeHyphen
+{
+    bool word = false;
+    bool capitals = false;
+    bool digit = false;
+};
+
+inline BeforeHyphen beforeHyphen(const std::vector<CodePoint> &line)
+{
+    BeforeHyphen result;
+    const std::size_t n = line.size();
+    if (n < 2)
+        return result;
+    if (isDigit(line[n - 2].value)) {
+        result.digit = true;
+        return result;
+    }
+    const auto skipMarks = [&](std::size_t &k) { // k: one past; false when none is left
+        while (k > 0 && cistic::isMark(line[k - 1].value))
+            --k;
+        return k > 0;
+    };
+    std::size_t k = n - 1;
+    if (!skipMarks(k) || !cistic::isLetter(line[k - 1].value))
+        return result;
+    result.word = true;
+    result.capitals = true;
+    while (k > 0 && cistic::isLetter(line[k - 1].value)) {
+        result.capitals = result.capitals && cistic::isCapitalLetter(line[k - 1].value);
+        --k;
+        skipMarks(k);
+    }
+    return result;
+}
+
+// Whether the word at the start of `line` is in capitals only, as its first bytes tell.
+inline bool capitalsWord(const std::vector<CodePoint> &line)
+{
+    for (const CodePoint &c : line) {
+        if (c.offset >= cistic::JoinFilter::kCapitalsLookahead)
+            break;
+        if (cistic::isLetter(c.value)) {
+            if (!cistic::isCapitalLetter(c.value))
+                return false;
+        } else if (!cistic::isMark(c.value)) {
+            break;
+        }
+    }
+    return true;
 }
 
 // One paragraph's lines (or the whole text's) joined, without the final LF.
-inline std::string joinLines(const std::vector<std::string> &lines, bool space, bool dehyphenate)
+inline std::string joinLines(const std::vector<std::string> &lines, bool space, bool paragraphs,
+                             bool dehyphenate)
 {
     std::string result;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &line = lines[i];
-        if (dehyphenate && i + 1 < lines.size()) {
+        const bool nextFollows = i + 1 < lines.size();
+        if (dehyphenate && nextFollows) {
             if (line.ends_with("\xC2\xAD")) { // soft hyphen
                 result += line.substr(0, line.size() - 2);
                 continue;
             }
-            const std::vector<char32_t> own = codePoints(line);
-            const std::size_t n = own.size();
-            const auto isMark = [](char32_t c) { return c >= 0x300 && c <= 0x36F; };
-            const bool letterAndHyphen = n >= 2 && own[n - 1] == '-'
-                && (cistic::isLetter(own[n - 2])
-                    || (n >= 3 && isMark(own[n - 2]) && cistic::isLetter(own[n - 3])));
-            const std::vector<char32_t> next = codePoints(lines[i + 1]);
-            const char32_t first = next.empty() ? kInvalid : next.front();
-            if (letterAndHyphen && (first == '-' || cistic::isLowercaseLetter(first))) {
-                result += line.substr(0, line.size() - 1);
-                continue;
+            const std::vector<CodePoint> own = codePoints(line);
+            const std::vector<CodePoint> next = codePoints(lines[i + 1]);
+            const char32_t first = next.empty() ? kInvalid : next.front().value;
+            if (!own.empty() && own.back().value == '-') {
+                const BeforeHyphen before = beforeHyphen(own);
+                const std::string withoutHyphen = line.substr(0, line.size() - 1);
+                if (before.word && (first == '-' || cistic::isLowercaseLetter(first))) {
+                    result += withoutHyphen;
+                    continue;
+                }
+                if (before.word && cistic::isCapitalLetter(first)) {
+                    result += before.capitals && capitalsWord(next) ? withoutHyphen : line;
+                    continue;
+                }
+                if (before.digit && isDigit(first)) {
+                    result += line;
+                    continue;
+                }
             }
         }
         result += line;
-        if (space)
+        if (space && (nextFollows || !paragraphs))
             result += ' ';
     }
     return result;
@@ -90,10 +167,26 @@ inline std::string join(std::string_view text, bool space, bool paragraphs, bool
         groups.push_back(lines);
     } else {
         bool inParagraph = false;
-        for (const std::string &line : lines) {
-            if (isBlankLine(line)) {
+        for (std::string line : lines) {
+            std::size_t blanks = 0;
+            while (blanks < line.size() && isBlank(line[blanks]))
+                ++blanks;
+            if (blanks == line.size()) {
                 inParagraph = false;
                 continue;
+            }
+            if (blanks > cistic::JoinFilter::kLongBlankStart) {
+                // As a blank line, then the text.
+                inParagraph = false;
+                line.erase(0, blanks);
+            } else {
+                const std::string start = line.substr(0, blanks);
+                std::string kept;
+                for (const char byte : start) {
+                    if (byte != '\f')
+                        kept += byte;
+                }
+                line = kept + line.substr(blanks);
             }
             if (!inParagraph)
                 groups.emplace_back();
@@ -107,7 +200,7 @@ inline std::string join(std::string_view text, bool space, bool paragraphs, bool
     for (std::size_t i = 0; i < groups.size(); ++i) {
         if (i > 0)
             result += '\n';
-        result += joinLines(groups[i], space, dehyphenate) + '\n';
+        result += joinLines(groups[i], space, paragraphs, dehyphenate) + '\n';
     }
     return result;
 }

@@ -1,9 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds the Debian package from a finished build folder, unpacks it into a throwaway root and
-# runs the tool from there, in English and Czech, and completes its command line in bash and
-# fish; installs the build with cmake --install into another and reads the manual pages from it
-# in English and Czech; asks apt, in a simulation, whether the package's dependencies resolve.
+# Builds the Debian package from a finished build folder and has lintian check it; unpacks it
+# into a throwaway root and runs the tool from there, in English and Czech, and completes its
+# command line in bash and fish; installs the build with cmake --install into another and reads
+# the manual pages from it in English and Czech; asks apt, in a simulation, whether the
+# package's dependencies resolve.
 # Nothing is installed on the machine.
 set -eu
 build=$(realpath "$1")
@@ -16,6 +17,10 @@ if ! cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" > "$work/cpack.
 fi
 deb=$(ls "$work"/*.deb)
 echo "built $(basename "$deb")"
+# Debian's own checks of a package: no error and no warning (notes do not count).
+lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; exit 1; }
+echo "lintian: no errors or warnings: ok"
 
 check() { # check ROOT: the installed files are there and the tool works from ROOT/usr/bin
     root=$1

@@ -840,7 +840,7 @@ void TestCli::optionsAsModel_data()
         << paragraphs << QByteArrayList{"a\nb\n\n", "\nc\n"} << QByteArray("ab\n\nc\n");
     QTest::newRow("paragraphs, space")
         << QStringList{"join", "--space", "--paragraphs"} << QByteArrayList{"a\nb\n", "\n\nc\n"}
-        << QByteArray("a b \n\nc \n");
+        << QByteArray("a b\n\nc\n");
     QTest::newRow("paragraphs, blank lines of spaces and tabs at both ends")
         << paragraphs << QByteArrayList{" \t\n\nŘeka\r\n \r", "\nteče\n\t\n"}
         << QByteArray("Řeka\n\nteče\n");
@@ -858,12 +858,12 @@ void TestCli::optionsAsModel_data()
     QTest::newRow("dehyphenate, Czech, Polish, German small letters")
         << dehyphenate << QByteArrayList{"ří-\nčka zna-\nłem Stra-\n", "ße\n"}
         << QByteArray("říčka znałem Straße\n");
-    QTest::newRow("dehyphenate, space, capital or digit: joined as usual")
+    QTest::newRow("dehyphenate, space, capital or digit: hyphen kept, no space")
         << QStringList{"join", "--dehyphenate", "--space"}
-        << QByteArrayList{"Brno-\nPraha 1-\n2 -\nx\n"} << QByteArray("Brno- Praha 1- 2 - x \n");
+        << QByteArrayList{"Brno-\nPraha 1-\n2 -\nx\n"} << QByteArray("Brno-Praha 1-2 - x \n");
     QTest::newRow("dehyphenate and paragraphs: not across a paragraph")
         << QStringList{"join", "--paragraphs", "--dehyphenate", "--space"}
-        << QByteArrayList{"slo-\nvo\n\n", "slo-\n\nvo\n"} << QByteArray("slovo \n\nslo- \n\nvo \n");
+        << QByteArrayList{"slo-\nvo\n\n", "slo-\n\nvo\n"} << QByteArray("slovo\n\nslo-\n\nvo\n");
     QTest::newRow("decomposed, mark cut in two")
         << QStringList{"strip", "--decomposed"}
         << QByteArrayList{"Z\xCC", "\x8C u\xCC\x8A o\xCC\x81 ě\n"}
@@ -973,7 +973,7 @@ void TestCli::inPlace_data()
         << QStringLiteral(".bak");
     QTest::newRow("join --paragraphs --dehyphenate --space --in-place=~")
         << QStringList{"join", "--paragraphs", "--dehyphenate", "--space", "--in-place=~"}
-        << text << QByteArray("Kůň slovo \n\nU\xCC\x8Akol \n") << 0755 << QStringLiteral("~");
+        << text << QByteArray("Kůň slovo\n\nU\xCC\x8Akol\n") << 0755 << QStringLiteral("~");
     QTest::newRow("join --in-place=, empty: no backup")
         << QStringList{"join", "--in-place="} << QByteArray() << QByteArray("\n") << 0664
         << QString();

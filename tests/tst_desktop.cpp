@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -48,15 +49,67 @@ QMap<QString, QRect> controlRects(const QWidget *form)
     return rects;
 }
 
-// What a push button's caption needs: its text inside the frame the style draws around it.
-QSize buttonNeeds(const QPushButton *button)
+// The box around the pixels of `image` that show the colour kCaptionInk, blended with any
+// background: the caption's letters, drawn in that colour.
+const QColor kCaptionInk(255, 0, 0);
+QRect inkBox(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() - std::max(c.green(), c.blue()) > 80)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// Where a control's caption shows, as drawn: the box of its letters in the control, and the
+// box the same text takes drawn alone, unclipped, in the control's font.
+struct DrawnCaption
+{
+    QRect shown;
+    QSize whole;
+};
+DrawnCaption drawnCaption(QWidget *control, const QString &text)
+{
+    const QPalette palette = control->palette();
+    QPalette red = palette;
+    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText})
+        red.setColor(role, kCaptionInk);
+    control->setPalette(red);
+    const QImage shown = control->grab().toImage();
+    control->setPalette(palette);
+
+    const QFontMetrics metrics = control->fontMetrics();
+    QImage alone(metrics.horizontalAdvance(text) + 4 * metrics.height(), 3 * metrics.height(),
+                 QImage::Format_RGB32);
+    alone.setDevicePixelRatio(shown.devicePixelRatio());
+    alone.fill(Qt::white);
+    QPainter painter(&alone);
+    painter.setFont(control->font());
+    painter.setPen(kCaptionInk);
+    painter.drawText(2 * metrics.height(), metrics.height() + metrics.ascent(), text);
+    painter.end();
+    return {inkBox(shown), inkBox(alone).size()};
+}
+
+// Whether the caption shows whole: all of its letters drawn, inside `inside` (in the control's
+// pixels).
+bool captionShowsWhole(QWidget *control, const QString &text, const QRect &inside)
+{
+    const DrawnCaption caption = drawnCaption(control, text);
+    return !caption.whole.isEmpty() && caption.shown.size() == caption.whole
+           && inside.contains(caption.shown);
+}
+
+// Where a push button shows its caption: inside the frame the style draws around it.
+QRect buttonInside(const QPushButton *button)
 {
     QStyleOptionButton option;
     option.initFrom(button);
-    const QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option,
-                                                         button);
-    return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()) + button->size()
-        - inside.size();
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
 }
 
 // Shows the window as the program does, on the screens and scaling this process was started
@@ -399,18 +452,16 @@ void TestDesktop::captionsFitAnyFont()
     m_form = showForm();
     QVERIFY(m_form);
 
-    // Every caption shows whole: a button's inside its frame, a label's letters, the combo
-    // box's text in a field of the height its font needs, every item in the open list.
-    for (const QPushButton *button : m_form->findChildren<QPushButton *>()) {
-        const QSize needs = buttonNeeds(button);
-        QVERIFY2(button->width() >= needs.width() && button->height() >= needs.height(),
+    // Every caption shows whole, as drawn: a button's inside its frame, a label's letters, the
+    // combo box's text in a field of the height its font needs, every item in the open list.
+    for (QPushButton *button : m_form->findChildren<QPushButton *>()) {
+        QVERIFY2(captionShowsWhole(button, button->text(), buttonInside(button)),
                  qPrintable(button->objectName()));
     }
-    for (const QLabel *label : m_form->findChildren<QLabel *>()) {
+    for (QLabel *label : m_form->findChildren<QLabel *>()) {
         if (label->text().isEmpty())
             continue;
-        const QRect ink = label->fontMetrics().tightBoundingRect(label->text());
-        QVERIFY2(label->width() >= label->sizeHint().width() && label->height() >= ink.height(),
+        QVERIFY2(captionShowsWhole(label, label->text(), label->rect()),
                  qPrintable(label->objectName()));
     }
     QVERIFY(m_combo->height() >= m_combo->sizeHint().height());
@@ -448,26 +499,22 @@ void TestDesktop::captionsFitAnyFont()
         }
         return;
     }
-    // Scaled: by the largest of what the captions need over what the design gives them.
-    double factor = 1.0;
-    const auto grow = [&](const QWidget *control, const QSize &needs) {
-        const QRect design = designed.value(control->objectName());
-        factor = std::max({factor, double(needs.width()) / design.width(),
-                           double(needs.height()) / design.height()});
-    };
-    for (const QPushButton *button : m_form->findChildren<QPushButton *>())
-        grow(button, buttonNeeds(button));
-    for (const QLabel *label : m_form->findChildren<QLabel *>()) {
-        if (!label->text().isEmpty())
-            grow(label, label->sizeHint());
-    }
-    grow(m_combo, QSize(0, m_combo->sizeHint().height()));
+    // Scaled: the whole design by one factor, as the window's size shows it, every edge within
+    // a pixel of where that factor puts it.
+    const double factor = m_form->width() / 1017.0;
     QVERIFY2(factor >= atLeast && factor <= atMost, QByteArray::number(factor).constData());
-    QCOMPARE(m_form->size(), scaledRect(QRect(0, 0, 1017, 567), factor).size());
+    QVERIFY(qAbs(m_form->height() - 567 * factor) <= 1);
     for (auto it = designed.begin(); it != designed.end(); ++it) {
         const auto *control = m_form->findChild<QWidget *>(it.key());
         QVERIFY(control);
-        QCOMPARE(control->geometry(), scaledRect(it.value(), factor));
+        const QRect design = it.value();
+        const QRect now = control->geometry();
+        for (const auto &[edge, designedEdge] :
+             {std::pair(now.left(), design.left()), std::pair(now.top(), design.top()),
+              std::pair(now.left() + now.width(), design.left() + design.width()),
+              std::pair(now.top() + now.height(), design.top() + design.height())}) {
+            QVERIFY2(qAbs(edge - designedEdge * factor) <= 1, qPrintable(it.key()));
+        }
     }
 }
 

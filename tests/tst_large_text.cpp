@@ -4,6 +4,7 @@
 // everywhere.
 
 #include "Application.h"
+#include "JointIndex.h"
 #include "PlainTextArea.h"
 #include "TextAreaAccessibility.h"
 #include "TextBlocks.h"
@@ -15,6 +16,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFontInfo>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -24,8 +26,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #ifdef Q_OS_LINUX
@@ -41,10 +45,26 @@ namespace {
 const QChar noBreakSpace(0x00A0);
 
 // A text area whose mime data the tests can read directly, as a drag would carry it.
+//
+// The offscreen platform ends QDrag::exec() at once, with nothing dropped: a drag that moves
+// text within the area is played as Qt plays it. Qt's drop removes the dragged selection,
+// then inserts the data at the drop's place, in one edit block; here `movedAway`, when set,
+// is removed just before the insertion, inside the same drop.
 class Area : public PlainTextArea
 {
 public:
     using PlainTextArea::createMimeDataFromSelection;
+    QTextCursor movedAway;
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (!movedAway.isNull()) {
+            movedAway.removeSelectedText();
+            movedAway = QTextCursor();
+        }
+        PlainTextArea::insertFromMimeData(source);
+    }
 };
 
 // Where a document position lies in the text the user knows.
@@ -110,27 +130,69 @@ std::vector<std::string> modelLines(const QString &text)
     return reference::splitLines(text.toStdString());
 }
 
-// Closes the next message box when it shows, and keeps its text.
+// Closes each message box when it shows, and keeps the last one's text.
 class MessageCatcher
 {
 public:
     MessageCatcher()
     {
-        m_timer.setInterval(20);
+        m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 m_text = box->text();
+                ++m_count;
                 box->close();
             }
         });
         m_timer.start();
     }
     std::optional<QString> text() const { return m_text; }
+    int count() const { return m_count; }
 
 private:
     QTimer m_timer;
     std::optional<QString> m_text;
+    int m_count = 0;
 };
+
+// Drops `data` on `area` where the document position `at` is shown, as the platform delivers
+// a drop; whether it was taken.
+bool dropAt(PlainTextArea &area, int at, QMimeData *data)
+{
+    QTextCursor cursor(area.document());
+    cursor.setPosition(at);
+    const QPoint point = area.cursorRect(cursor).center();
+    QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(area.viewport(), &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(area.viewport(), &move);
+    QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(area.viewport(), &drop);
+    return drop.isAccepted();
+}
+
+// Opens the area's context menu and chooses the item of Qt's with this object name
+// ("edit-cut", "edit-delete", "edit-paste", "edit-undo", ...); whether it was there.
+bool chooseFromMenu(PlainTextArea &area, const QString &name)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, &area, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *item : menu->actions()) {
+            if (item->objectName() == name && item->isEnabled()) {
+                item->trigger();
+                chosen = true;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            area.viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(area.viewport(), &event);
+    return chosen;
+}
 
 // The text events that reach the platform for the areas, while `recording`.
 struct TextEvent
@@ -194,16 +256,28 @@ private slots:
     void wordMovesAsInPlainArea_data();
     void wordMovesAsInPlainArea();
     void tripleClickSelectsTheLine();
+    void clicksInAWordLongerThanABlock();
+    void dragsAfterDoubleAndTripleClick_data();
+    void dragsAfterDoubleAndTripleClick();
     void endStopsBeforeTheRowsSpace();
     void qtReplacingSelectionKeepsLines();
     void dropsKeepLines_data();
     void dropsKeepLines();
+    void dragMovesKeepLines_data();
+    void dragMovesKeepLines();
     void contextMenuEditsKeepLines_data();
     void contextMenuEditsKeepLines();
     void manyShortLinesShareBlocks();
     void handlersReadAndWriteAcrossJoints_data();
     void handlersReadAndWriteAcrossJoints();
     void outOfMemoryLeavesWindowWorking();
+    void typingIsOneUndoStepAsInAPlainArea();
+    void redoPutsTheCaretAsAPlainArea_data();
+    void redoPutsTheCaretAsAPlainArea();
+    void everyEditIsOneUndoStep_data();
+    void everyEditIsOneUndoStep();
+    void outOfMemoryInCuttingTakesEditBack_data();
+    void outOfMemoryInCuttingTakesEditBack();
     void outOfMemoryChild();
     void accessibleTextIsTheUsersText_data();
     void accessibleTextIsTheUsersText();
@@ -222,10 +296,23 @@ void TestLargeText::randomEditsKeepTheText_data()
 {
     QTest::addColumn<int>("bound");
     QTest::addColumn<quint32>("firstSeed");
+    QTest::addColumn<QFont>("font");
+    // 0: a short text of short lines; else four lines of this length.
+    QTest::addColumn<int>("lineLength");
 
-    QTest::newRow("bound 1") << 1 << 100u;
-    QTest::newRow("bound 4") << 4 << 200u;
-    QTest::newRow("bound 9") << 9 << 300u;
+    // Where a drop lands, and which rows Qt lays out, depends on the font's widths: the same
+    // seeds under three fonts, one of them monospaced. (Seed 200 crashed in a drop, under each
+    // of them, while the caret was set inside Qt's edit block.)
+    const QFont sans(QStringLiteral("DejaVu Sans"), 9);
+    const QFont mono(QStringLiteral("DejaVu Sans Mono"), 9);
+    const QFont serif(QStringLiteral("DejaVu Serif"), 12);
+    QTest::newRow("bound 1, sans") << 1 << 100u << sans << 0;
+    QTest::newRow("bound 4, sans") << 4 << 200u << sans << 0;
+    QTest::newRow("bound 4, monospaced") << 4 << 200u << mono << 0;
+    QTest::newRow("bound 4, serif") << 4 << 200u << serif << 0;
+    QTest::newRow("bound 9, serif") << 9 << 300u << serif << 0;
+    QTest::newRow("the real bound, long lines, sans")
+        << int(TextBlocks::kDefaultBound) << 400u << sans << 9000;
 }
 
 // Random edits through the area's own keys, against a plain string as the model. The seed and
@@ -235,10 +322,14 @@ void TestLargeText::randomEditsKeepTheText()
 {
     QFETCH(int, bound);
     QFETCH(quint32, firstSeed);
+    QFETCH(QFont, font);
+    QFETCH(int, lineLength);
+    QVERIFY2(QFontInfo(font).family() == font.family(),
+             qPrintable(font.family() + " is not installed (./dev.sh deps installs it)"));
 
     const QList<QString> alphabet = {"a", "b", " ", "ž", QString(noBreakSpace),
                                      QString::fromUtf8("\xF0\x9F\x98\x80")};
-    const int seedCount = qEnvironmentVariableIsSet("CISTIC_SEED") ? 1 : 12;
+    const int seedCount = qEnvironmentVariableIsSet("CISTIC_SEED") ? 1 : lineLength > 0 ? 4 : 12;
     const quint32 seed0 = qEnvironmentVariableIsSet("CISTIC_SEED")
                               ? quint32(qEnvironmentVariableIntValue("CISTIC_SEED"))
                               : firstSeed;
@@ -258,11 +349,21 @@ void TestLargeText::randomEditsKeepTheText()
 
         Area area;
         area.setBlockBound(bound);
+        area.setFont(font);
         area.resize(120, 200);
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         area.setFocus();
-        QString model = randomText(40, true);
+        QString model;
+        if (lineLength == 0) {
+            model = randomText(40, true);
+        } else {
+            for (int line = 0; line < 4; ++line) {
+                for (int i = 0; i < lineLength; ++i)
+                    model += alphabet.at(random.bounded(alphabet.size()));
+                model += u'\n';
+            }
+        }
         area.setTextInBlocks(model);
         model = pastedText(model);
         // The texts the edits went through, for the undo and redo steps; an edit after an undo
@@ -514,6 +615,12 @@ void TestLargeText::longLinesAreCut_data()
     QTest::newRow("surrogate pairs")
         << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(30) << 7;
     QTest::newRow("combining marks") << QString::fromUtf8("e\xCC\x8C").repeated(30) << 7;
+    // A family: man, woman, girl and boy joined by U+200D, eleven units.
+    QTest::newRow("emoji joined by U+200D")
+        << QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                             "\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6")
+               .repeated(10)
+        << 16;
     QTest::newRow("no-break spaces") << (QString("v") + noBreakSpace + "lese ").repeated(30)
                                      << 12;
 }
@@ -540,6 +647,11 @@ void TestLargeText::longLinesAreCut()
             QVERIFY2(text.endsWith(u' '), qPrintable(text));
         QVERIFY(!text.back().isHighSurrogate());
         QVERIFY(!block.next().text().front().isMark());
+        // What the user sees as one character stays in one block.
+        const QString around = text + block.next().text();
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, around);
+        graphemes.setPosition(text.size());
+        QVERIFY2(graphemes.isAtBoundary(), qPrintable(blockDump(area)));
     }
     QVERIFY(!TextBlocks::isJoint(area.document()->lastBlock()));
 }
@@ -757,6 +869,114 @@ void TestLargeText::tripleClickSelectsTheLine()
     QVERIFY(area.blockCount() > 3);
 }
 
+// In a line of one word, 20,000 letters at the real bound: a double click selects the word
+// without moving the view, and a third click the line, with the caret after it in view, as in
+// a plain area.
+void TestLargeText::clicksInAWordLongerThanABlock()
+{
+    const QString word = QString("abcdefghij").repeated(2000);
+    const QString text = "xy\n" + word + "\nkonec";
+    PlainTextArea area;
+    area.setTextInBlocks(text);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QVERIFY(area.blockCount() > plain.blockCount());
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->resize(300, 200);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(5);
+        const QPoint point = editor->cursorRect(cursor).center() + QPoint(1, 0);
+        const int top = editor->verticalScrollBar()->value();
+        QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, point);
+        const QTextCursor selected = editor->textCursor();
+        QCOMPARE(TextBlocks::logicalText(editor->document(), selected.selectionStart(),
+                                         selected.selectionEnd()),
+                 word);
+        QVERIFY2(editor->verticalScrollBar()->value() == top, editor == &area ? "area" : "plain");
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, point);
+        const QTextCursor line = editor->textCursor();
+        QCOMPARE(TextBlocks::logicalText(editor->document(), line.selectionStart(),
+                                         line.selectionEnd()),
+                 word + "\n");
+        QVERIFY(editor->viewport()->rect().contains(editor->cursorRect().center()));
+    }
+}
+
+void TestLargeText::dragsAfterDoubleAndTripleClick_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("clickAt");
+    QTest::addColumn<int>("dragTo");
+
+    // With bound 5, joints before "e", "i", "m", "u" (in the first two lines) and inside the
+    // spaceless word.
+    const QString lines = "abcd efgh ijkl mnop\nqrst uvwx\nyz";
+    QTest::newRow("triple click, drag down") << lines << 3 << 6 << 21;
+    QTest::newRow("triple click, drag up") << lines << 3 << 27 << 1;
+    QTest::newRow("triple click, drag within the line") << lines << 3 << 6 << 16;
+    QTest::newRow("double click, drag right") << lines << 2 << 6 << 12;
+    QTest::newRow("double click, drag left") << lines << 2 << 12 << 1;
+    const QString spaceless = "abcdefghijklmnopq rst uvw";
+    QTest::newRow("double click in a spaceless word, drag within it") << spaceless << 2 << 2 << 8;
+    QTest::newRow("double click in a spaceless word, drag past it") << spaceless << 2 << 2 << 19;
+    QTest::newRow("double click, drag back into a spaceless word") << spaceless << 2 << 23 << 8;
+}
+
+// A drag after a double or a triple click extends the selection by whole words or lines, as a
+// plain area does on the same text, joints or not.
+void TestLargeText::dragsAfterDoubleAndTripleClick()
+{
+    QFETCH(QString, text);
+    QFETCH(int, clicks);
+    QFETCH(int, clickAt);
+    QFETCH(int, dragTo);
+
+    PlainTextArea area;
+    area.setBlockBound(5);
+    area.setTextInBlocks(text);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QVERIFY(area.blockCount() > plain.blockCount());
+    QStringList selected;
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->resize(400, 200);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        // The middle of the character at a logical offset.
+        const auto pointAt = [&](int offset) {
+            QTextCursor cursor(editor->document());
+            cursor.setPosition(editor == &area ? area.documentPosition(offset) : offset);
+            const QRect before = editor->cursorRect(cursor);
+            cursor.movePosition(QTextCursor::NextCharacter);
+            return QPoint((before.left() + editor->cursorRect(cursor).left()) / 2,
+                          before.center().y());
+        };
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                              Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, editor->viewport()->mapToGlobal(at), button, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(editor->viewport(), &event);
+        };
+        const QPoint from = pointAt(clickAt);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+        send(QEvent::MouseButtonDblClick, from, Qt::LeftButton, Qt::LeftButton);
+        if (clicks == 3) {
+            send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        }
+        send(QEvent::MouseMove, pointAt(dragTo), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, pointAt(dragTo), Qt::LeftButton, Qt::NoButton);
+        selected << visible(TextBlocks::logicalText(editor->document(),
+                                                    editor->textCursor().selectionStart(),
+                                                    editor->textCursor().selectionEnd()));
+    }
+    QCOMPARE(selected.at(0), selected.at(1));
+}
+
 // End goes to the end of the row on screen, before the space the row ends with, at a joint as
 // at an ordinary wrap.
 void TestLargeText::endStopsBeforeTheRowsSpace()
@@ -853,13 +1073,98 @@ void TestLargeText::dropsKeepLines()
                  qPrintable(blockDump(area)));
         QCOMPARE(logicalPosition(area, area.textCursor().position()),
                  at + int(pastedText(dropped).size()));
-        // The drop and the re-cutting after it may be two undo steps.
-        while (area.document()->isUndoAvailable())
-            area.undo();
+        // The drop and the re-cutting after it are one undo step.
+        area.undo();
         QCOMPARE(area.logicalText(), text);
+        QVERIFY(!area.document()->isUndoAvailable());
     }
     // A copy leaves the source as it was.
     QCOMPARE(window.memo1->logicalText(), "aa " + pastedText(dropped) + " bb");
+}
+
+void TestLargeText::dragMovesKeepLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("target");
+
+    // With bound 5: "abcd " | +"efgh " | +"ijkl", and "ab" | "cdefg" | +"hij".
+    const QString words = "abcd efgh ijkl";
+    QTest::newRow("a piece, later in the line") << words << 5 << 9 << 12;
+    QTest::newRow("from a joint block's start over a joint, back") << words << 5 << 12 << 1;
+    QTest::newRow("over a joint, to the end") << words << 3 << 7 << 14;
+    // Qt's removal gives what is left the format of the joint block: the line break goes.
+    QTest::newRow("from a line's start over a joint, back") << "ab\ncdefghij" << 3 << 9 << 1;
+}
+
+// Text dragged to another place in the area, or into the other area, moves there as in a
+// plain area; both areas' blocks are cut again, and each area's part is one undo step.
+void TestLargeText::dragMovesKeepLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, target);
+
+    const QString moved = text.mid(from, to - from);
+    const auto checkBlocks = [](PlainTextArea &area) {
+        QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                      area.blockBound()),
+                 qPrintable(blockDump(area)));
+        TextBlocks::JointIndex joints;
+        joints.reset(area.document());
+        QVERIFY(joints.starts() == area.joints().starts());
+    };
+
+    // Within the area.
+    {
+        Area area;
+        area.setBlockBound(5);
+        area.setTextInBlocks(text);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        select(area, from, to);
+        area.movedAway = area.textCursor();
+        const std::unique_ptr<QMimeData> data(area.createMimeDataFromSelection());
+        QVERIFY(dropAt(area, documentPosition(area, target), data.get()));
+        QString expected = text;
+        expected.remove(from, to - from);
+        const int landed = target > to ? target - (to - from) : target;
+        expected.insert(landed, moved);
+        QCOMPARE(visible(area.logicalText()), visible(expected));
+        QCOMPARE(logicalPosition(area, area.textCursor().position()), landed + moved.size());
+        checkBlocks(area);
+        area.undo();
+        QCOMPARE(area.logicalText(), text);
+        QVERIFY(!area.document()->isUndoAvailable());
+    }
+    // Into the other area: the target takes the drop, then the source removes the dragged
+    // text, as Qt's drag does once the drop is over (with the removal the context menu's
+    // Delete makes, inside the same kind of edit of Qt's).
+    {
+        Window window;
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        for (PlainTextArea *area : {window.memo1, window.memo2}) {
+            area->setBlockBound(5);
+            area->setTextInBlocks(text);
+        }
+        select(*window.memo1, from, to);
+        auto data = std::make_unique<QMimeData>();
+        window.memo1->copy();
+        data->setText(QGuiApplication::clipboard()->text());
+        QVERIFY(dropAt(*window.memo2, documentPosition(*window.memo2, target), data.get()));
+        QVERIFY(chooseFromMenu(*window.memo1, "edit-delete"));
+        QCOMPARE(window.memo1->logicalText(), QString(text).remove(from, to - from));
+        QCOMPARE(window.memo2->logicalText(), QString(text).insert(target, moved));
+        checkBlocks(*window.memo1);
+        checkBlocks(*window.memo2);
+        for (PlainTextArea *area : {window.memo1, window.memo2}) {
+            area->undo();
+            QCOMPARE(area->logicalText(), text);
+        }
+    }
 }
 
 void TestLargeText::contextMenuEditsKeepLines_data()
@@ -907,10 +1212,10 @@ void TestLargeText::contextMenuEditsKeepLines()
     QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
                                   area.blockBound()),
              qPrintable(blockDump(area)));
-    // The menu's edit and the re-cutting after it may be two undo steps.
-    while (area.document()->isUndoAvailable())
-        area.undo();
+    // The menu's edit and the re-cutting after it are one undo step.
+    area.undo();
     QCOMPARE(visible(area.logicalText()), visible("ab\ncdefghij"));
+    QVERIFY(!area.document()->isUndoAvailable());
 }
 
 // Ten million one-character lines would be ten million blocks; past a count, short lines
@@ -1005,6 +1310,219 @@ void TestLargeText::outOfMemoryLeavesWindowWorking()
 #endif
 }
 
+// Every kind of edit that can cut or join blocks, on "ab\ncdefghij" with bound 4, from a
+// selection (anchor and position, in the text the user knows).
+void addEditRows()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<std::function<void(PlainTextArea &)>>("edit");
+
+    using Edit = std::function<void(PlainTextArea &)>;
+    // "ab\ncdefghij" with bound 4 is "ab" | "cdef" | +"ghij": a joint between "f" and "g" (7).
+    QTest::newRow("Backspace joining two lines")
+        << 3 << 3 << Edit([](PlainTextArea &area) { QTest::keyClick(&area, Qt::Key_Backspace); });
+    QTest::newRow("Delete joining two lines")
+        << 2 << 2 << Edit([](PlainTextArea &area) { QTest::keyClick(&area, Qt::Key_Delete); });
+    QTest::newRow("typing into a full block")
+        << 5 << 5 << Edit([](PlainTextArea &area) { typeText(&area, "X"); });
+    QTest::newRow("Enter at a joint") << 7 << 7
+                                      << Edit([](PlainTextArea &area) { QTest::keyClick(&area, Qt::Key_Return); });
+    QTest::newRow("paste over a selection") << 3 << 8 << Edit([](PlainTextArea &area) {
+        QGuiApplication::clipboard()->setText("X\nYZ");
+        QTest::keySequence(&area, QKeySequence::Paste);
+    });
+    QTest::newRow("menu Paste") << 3 << 8 << Edit([](PlainTextArea &area) {
+        QGuiApplication::clipboard()->setText("XYZ");
+        QVERIFY(chooseFromMenu(area, "edit-paste"));
+    });
+    QTest::newRow("menu Cut") << 3 << 8 << Edit([](PlainTextArea &area) {
+        QVERIFY(chooseFromMenu(area, "edit-cut"));
+    });
+    QTest::newRow("menu Delete") << 3 << 8 << Edit([](PlainTextArea &area) {
+        QVERIFY(chooseFromMenu(area, "edit-delete"));
+    });
+    QTest::newRow("drop") << 0 << 0 << Edit([](PlainTextArea &area) {
+        QMimeData data;
+        data.setText("XYZW\nV");
+        QVERIFY(dropAt(area, documentPosition(area, 5), &data));
+    });
+    QTest::newRow("input method over a selection") << 3 << 8 << Edit([](PlainTextArea &area) {
+        QInputMethodEvent event;
+        event.setCommitString("XYZ");
+        QApplication::sendEvent(&area, &event);
+    });
+    QTest::newRow("accessible edit") << 0 << 0 << Edit([](PlainTextArea &area) {
+        QAccessible::queryAccessibleInterface(&area)->editableTextInterface()->replaceText(
+            3, 8, "X\nYZW");
+    });
+}
+
+void TestLargeText::outOfMemoryInCuttingTakesEditBack_data()
+{
+    addEditRows();
+}
+
+void TestLargeText::everyEditIsOneUndoStep_data()
+{
+    addEditRows();
+}
+
+// Each edit, with the cutting after it, is one undo step: one undo takes all of it back, one
+// redo brings it again.
+void TestLargeText::everyEditIsOneUndoStep()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(std::function<void(PlainTextArea &)>, edit);
+
+    const QString text = "ab\ncdefghij";
+    Area area;
+    area.setBlockBound(4);
+    area.setTextInBlocks(text);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    area.setFocus();
+    select(area, anchor, position);
+    edit(area);
+    const QString edited = area.logicalText();
+    QVERIFY(edited != text);
+    QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
+                                  area.blockBound()),
+             qPrintable(blockDump(area)));
+    area.undo();
+    QCOMPARE(visible(area.logicalText()), visible(text));
+    QVERIFY(!area.document()->isUndoAvailable());
+    area.redo();
+    QCOMPARE(visible(area.logicalText()), visible(edited));
+}
+
+// Eight letters typed in a line longer than a block at the real bound, into a full block: one
+// undo takes all of them back, as in a plain area, where QTextDocument merges them into one
+// step.
+void TestLargeText::typingIsOneUndoStepAsInAPlainArea()
+{
+    const QString text = QString("Slovo a věta. ").repeated(400);
+    PlainTextArea area;
+    area.setTextInBlocks(text);
+    QVERIFY(area.blockCount() > 1);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(editor == &area ? area.documentPosition(2000) : 2000);
+        editor->setTextCursor(cursor);
+        for (const QChar letter : QString("asdfghjk"))
+            typeText(editor, letter);
+        const auto logical = [&] {
+            return TextBlocks::logicalText(editor->document(), 0,
+                                           editor->document()->characterCount() - 1);
+        };
+        QCOMPARE(logical(), QString(text).insert(2000, "asdfghjk"));
+        QTest::keySequence(editor, QKeySequence::Undo);
+        QCOMPARE(logical(), text);
+    }
+}
+
+void TestLargeText::redoPutsTheCaretAsAPlainArea_data()
+{
+    QTest::addColumn<std::function<void(QPlainTextEdit &)>>("edit");
+
+    using Edit = std::function<void(QPlainTextEdit &)>;
+    QTest::newRow("paste") << Edit([](QPlainTextEdit &editor) {
+        QGuiApplication::clipboard()->setText("xyz");
+        QTest::keySequence(&editor, QKeySequence::Paste);
+    });
+    QTest::newRow("typing") << Edit([](QPlainTextEdit &editor) { typeText(&editor, "x"); });
+    QTest::newRow("Enter") << Edit([](QPlainTextEdit &editor) {
+        QTest::keyClick(&editor, Qt::Key_Return);
+    });
+}
+
+// In a line longer than a block at the real bound, an edit that the blocks are cut again
+// after, undone and redone: the caret ends where a plain area puts it, after the edit, not
+// where the cutting ended.
+void TestLargeText::redoPutsTheCaretAsAPlainArea()
+{
+    QFETCH(std::function<void(QPlainTextEdit &)>, edit);
+
+    const QString text = QString("Slovo a věta. ").repeated(400);
+    PlainTextArea area;
+    area.setTextInBlocks(text);
+    QVERIFY(area.blockCount() > 1);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QList<int> carets;
+    for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
+        editor->resize(300, 200);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(editor == &area ? area.documentPosition(2000) : 2000);
+        editor->setTextCursor(cursor);
+        edit(*editor);
+        QTest::keySequence(editor, QKeySequence::Undo);
+        QCOMPARE(TextBlocks::logicalText(editor->document(), 0,
+                                         editor->document()->characterCount() - 1),
+                 text);
+        QTest::keySequence(editor, QKeySequence::Redo);
+        const int caret = editor->textCursor().position();
+        carets << (editor == &area ? area.logicalPosition(caret) : caret);
+    }
+    QCOMPARE(carets.at(0), carets.at(1));
+}
+
+// Memory running out anywhere in the cutting after an edit, tried at each place where it asks
+// for memory in turn: the edit is taken back whole, the user is told once, and the area goes
+// on following its text (an edit block left open would hide every later change).
+void TestLargeText::outOfMemoryInCuttingTakesEditBack()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(std::function<void(PlainTextArea &)>, edit);
+
+    const QString text = "ab\ncdefghij";
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        Area area;
+        area.setBlockBound(4);
+        area.setTextInBlocks(text);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        area.setFocus();
+        select(area, anchor, position);
+        MessageCatcher catcher;
+        TextBlocks::failAllocation(n);
+        edit(area);
+        const bool failed = !TextBlocks::allocationFailurePending();
+        TextBlocks::failAllocation(0);
+        if (QTest::currentTestFailed())
+            return;
+        if (!failed)
+            break; // the edit asked for memory fewer than n times
+        ++failures;
+        const QString where = QString("failing at %1: %2").arg(n).arg(blockDump(area));
+        QTRY_VERIFY2(catcher.text().has_value(), qPrintable(where));
+        QCOMPARE(*catcher.text(), QString("Text je příliš velký pro dostupnou paměť."));
+        QVERIFY2(area.logicalText() == text, qPrintable(where));
+        TextBlocks::JointIndex joints;
+        joints.reset(area.document());
+        QVERIFY2(joints.starts() == area.joints().starts(), qPrintable(where));
+        QVERIFY2(!area.document()->isRedoAvailable(), qPrintable(where));
+        // The next edit is followed as any other.
+        area.moveCursor(QTextCursor::End);
+        typeText(&area, "x");
+        QVERIFY2(area.logicalText() == text + "x", qPrintable(where));
+        joints.reset(area.document());
+        QVERIFY2(joints.starts() == area.joints().starts(), qPrintable(where));
+        QTest::qWait(20);
+        QCOMPARE(catcher.count(), 1);
+    }
+    QVERIFY(failures > 0);
+}
+
 void TestLargeText::outOfMemoryChild()
 {
     if (!qEnvironmentVariableIsSet("CISTIC_OUT_OF_MEMORY_CHILD"))
@@ -1081,6 +1599,10 @@ void TestLargeText::accessibleTextIsTheUsersText_data()
     QTest::newRow("line separator in a block")
         << QString("ab") + QChar(QChar::LineSeparator) + "cd ef" << 100;
     QTest::newRow("word without spaces") << "TSnfsoeVDFRtkwglvmiFsj konec" << 5;
+    // A word longer than the reach around an offset within which sentences are looked for.
+    QTest::newRow("a word of 20,000 letters")
+        << "Slovo " + QString("abcdefghij").repeated(2000) + " konec."
+        << int(TextBlocks::kDefaultBound);
     // Longer than the reach around an offset within which words are looked for.
     QTest::newRow("long line, default bound") << QString("Slovo a věta. ").repeated(2500)
                                               << int(TextBlocks::kDefaultBound);
@@ -1113,8 +1635,13 @@ void TestLargeText::accessibleTextIsTheUsersText()
     QCOMPARE(reading->characterCount(), count);
     QCOMPARE(reading->text(0, count), model);
 
-    // The plain string as Qt's default rules read it.
+    // The plain string as Qt's default rules read it, and words as Qt's interface for a plain
+    // text area reads them.
     const StringReading plain(model);
+    QPlainTextEdit plainArea;
+    plainArea.setPlainText(model);
+    QAccessibleTextInterface *plainReading =
+        QAccessible::queryAccessibleInterface(&plainArea)->textInterface();
     using Call = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *,
                                                         int *) const;
     const std::pair<const char *, Call> calls[] = {
@@ -1129,8 +1656,7 @@ void TestLargeText::accessibleTextIsTheUsersText()
         for (const auto &[name, call] : calls) {
             for (const QAccessible::TextBoundaryType type : types) {
                 // Qt's default rules loop for ever at the end; the area answers as below.
-                if (offset == count && (type == QAccessible::WordBoundary
-                                        || type == QAccessible::SentenceBoundary)) {
+                if (offset == count && type == QAccessible::SentenceBoundary) {
                     int start = -1;
                     int end = -1;
                     int plainStart = -1;
@@ -1146,7 +1672,13 @@ void TestLargeText::accessibleTextIsTheUsersText()
                 int plainStart = -1;
                 int plainEnd = -1;
                 const QString found = (reading->*call)(offset, type, &start, &end);
-                const QString expected = (plain.*call)(offset, type, &plainStart, &plainEnd);
+                const QString expected =
+                    type == QAccessible::WordBoundary
+                        ? (plainReading->*call)(offset, type, &plainStart, &plainEnd)
+                        : (plain.*call)(offset, type, &plainStart, &plainEnd);
+                // A sentence is looked for within 8,192 characters of the offset.
+                if (type == QAccessible::SentenceBoundary && expected.size() > 8192)
+                    continue;
                 const QString where = QString("%1 offset %2, boundary %3: «%4» %5..%6, not «%7» "
                                               "%8..%9")
                                           .arg(name).arg(offset).arg(int(type))
@@ -1158,6 +1690,21 @@ void TestLargeText::accessibleTextIsTheUsersText()
         }
         if (offset > 0 && offset < count && model.at(offset).isLowSurrogate())
             continue; // no cursor rests inside a character
+        // The text attributes, and the stretch they hold for, as Qt's interface for a plain
+        // area gives them.
+        {
+            int start = -1;
+            int end = -1;
+            int plainStart = -1;
+            int plainEnd = -1;
+            const QString found = reading->attributes(offset, &start, &end);
+            const QString expected = plainReading->attributes(offset, &plainStart, &plainEnd);
+            QVERIFY2(!found.isEmpty() && found == expected && start == plainStart
+                         && end == plainEnd,
+                     qPrintable(QString("offset %1: %2 %3..%4, not %5 %6..%7")
+                                    .arg(offset).arg(found).arg(start).arg(end).arg(expected)
+                                    .arg(plainStart).arg(plainEnd)));
+        }
         reading->setCursorPosition(offset);
         QCOMPARE(reading->cursorPosition(), offset);
         QCOMPARE(logicalPosition(area, area.textCursor().position()), offset);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "filter_kernels.h"
+#include "join_lines.h"
 #include "reference.h"
 #include "text_filter.h"
 #include "text_operations.h"
@@ -92,6 +93,7 @@ private slots:
     void textFilterHoldsBackOnlyWhatIsUndecided_data();
     void textFilterHoldsBackOnlyWhatIsUndecided();
     void filterKernelsAgree();
+    void copyLoopsAgree();
 };
 
 void TestOperations::removeLineBreaks_data()
@@ -443,6 +445,10 @@ void TestOperations::filterKernelsAgree()
 
     QStringList tested;
     for (const detail::VectorTarget &target : detail::vectorTargets()) {
+        // SCALAR, the fallback of a processor without SSSE3, has one lane: it runs the portable
+        // loop itself, which is what the others are compared with.
+        if (target.name == std::string_view("SCALAR"))
+            continue;
         tested << QString::fromLatin1(target.name);
         for (const LineBreaks lineBreaks : {LineBreaks::ToLineFeed, LineBreaks::ToSpace,
                                             LineBreaks::Remove, LineBreaks::Keep}) {
@@ -466,6 +472,80 @@ void TestOperations::filterKernelsAgree()
         }
     }
     qInfo("vector targets tested: %s", qPrintable(tested.join(QLatin1String(", "))));
+#endif
+}
+
+#ifdef CISTIC_HAVE_SIMD
+namespace {
+
+// Runs one of JoinFilter's copy loops from `start` in `text` and returns what it wrote, where it
+// stopped and where it says the line starts; a guard tells if it wrote more than a vector past
+// its input's size.
+std::string runCopyLoop(detail::CopyLines copy, const std::string &text, std::size_t start)
+{
+    constexpr char kGuard = '\xA5';
+    constexpr std::size_t kSlack = 64;
+    std::string out(text.size() + kSlack + 64, kGuard);
+    const auto *begin = reinterpret_cast<const unsigned char *>(text.data());
+    auto *const outStart = reinterpret_cast<unsigned char *>(out.data());
+    unsigned char *to = outStart;
+    const unsigned char *lineStart = begin + start;
+    const unsigned char *stop = copy(begin, begin + start, begin + text.size(), to, lineStart);
+    const bool guardKept =
+        out.find_first_not_of(kGuard, text.size() + kSlack) == std::string::npos;
+    out.resize(static_cast<std::size_t>(to - outStart));
+    return out + "|" + std::to_string(stop - begin) + "|" + std::to_string(lineStart - begin)
+        + (guardKept ? "" : kWrotePast);
+}
+
+} // namespace
+#endif
+
+// JoinFilter's copy loop, on every target, agrees with its portable form with every set of
+// options: what it copies, where it stops and where it takes the line to start.
+void TestOperations::copyLoopsAgree()
+{
+#ifndef CISTIC_HAVE_SIMD
+    QSKIP("built without vector instructions");
+#else
+    static const std::vector<std::string> pieces{
+        "a", "b", "Z", " ", "\t", "\f", "\v", "-", "\n", "\n", "\n", "\r", "\xC2\xAD", "\xC3\xAD",
+        "\xC2", "\xAD", "\xE2\x80\xA8", "\xE2\x80\x9E", "\xE2", "\xC5\xBE", "1", ".",
+        std::string(40, 'x'), std::string(40, ' '),
+    };
+    std::mt19937 rng(2);
+    std::vector<std::string> texts;
+    for (int round = 0; round < 600; ++round) {
+        std::uniform_int_distribution<std::size_t> count(0, round % 5 == 0 ? 200 : 40);
+        std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+        std::string text;
+        for (std::size_t n = count(rng); n > 0; --n)
+            text += pieces[pick(rng)];
+        texts.push_back(text);
+    }
+    QStringList tested;
+    for (const detail::VectorTarget &target : detail::vectorTargets()) {
+        if (target.name == std::string_view("SCALAR"))
+            continue; // the portable loop itself, as above
+        tested << QString::fromLatin1(target.name);
+        for (unsigned options = 0; options < 8; ++options) {
+            const detail::CopyLines vector = target.copyLines(options);
+            const detail::CopyLines portable = detail::portableCopyLines(options);
+            for (const std::string &text : texts) {
+                for (const std::size_t start : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+                    if (start > text.size())
+                        continue;
+                    const QByteArray got = bytes(runCopyLoop(vector, text, start));
+                    const QByteArray wanted = bytes(runCopyLoop(portable, text, start));
+                    if (got != wanted)
+                        qWarning("copy loop on %s, options %u differs", target.name, options);
+                    QCOMPARE(got, wanted);
+                    QVERIFY(!got.endsWith(kWrotePast));
+                }
+            }
+        }
+    }
+    qInfo("copy loop targets tested: %s", qPrintable(tested.join(QLatin1String(", "))));
 #endif
 }
 

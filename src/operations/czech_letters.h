@@ -8,18 +8,31 @@
 
 namespace cistic {
 
+// The three combining marks of the decomposed forms, two bytes of UTF-8 each.
+inline constexpr std::string_view kCombiningAcute = "\u0301";
+inline constexpr std::string_view kCombiningRing = "\u030A";
+inline constexpr std::string_view kCombiningCaron = "\u030C";
+
 struct CzechLetter
 {
     std::string_view pattern; // precomposed letter, two bytes of UTF-8
     char replacement;
+    // The letter decomposed (NFD) is `replacement` followed by this mark.
+    std::string_view decomposedMark;
 };
 
 // Small letters first, then capitals; ó and Ó are deliberately not here.
 inline constexpr std::array<CzechLetter, 28> kCzechLetters{{
-    {"ě", 'e'}, {"š", 's'}, {"č", 'c'}, {"ř", 'r'}, {"ž", 'z'}, {"ý", 'y'}, {"á", 'a'},
-    {"í", 'i'}, {"é", 'e'}, {"ú", 'u'}, {"ů", 'u'}, {"ň", 'n'}, {"ť", 't'}, {"ď", 'd'},
-    {"Ě", 'E'}, {"Š", 'S'}, {"Č", 'C'}, {"Ř", 'R'}, {"Ž", 'Z'}, {"Ý", 'Y'}, {"Á", 'A'},
-    {"Í", 'I'}, {"É", 'E'}, {"Ú", 'U'}, {"Ů", 'U'}, {"Ň", 'N'}, {"Ť", 'T'}, {"Ď", 'D'},
+    {"ě", 'e', kCombiningCaron}, {"š", 's', kCombiningCaron}, {"č", 'c', kCombiningCaron},
+    {"ř", 'r', kCombiningCaron}, {"ž", 'z', kCombiningCaron}, {"ý", 'y', kCombiningAcute},
+    {"á", 'a', kCombiningAcute}, {"í", 'i', kCombiningAcute}, {"é", 'e', kCombiningAcute},
+    {"ú", 'u', kCombiningAcute}, {"ů", 'u', kCombiningRing},  {"ň", 'n', kCombiningCaron},
+    {"ť", 't', kCombiningCaron}, {"ď", 'd', kCombiningCaron},
+    {"Ě", 'E', kCombiningCaron}, {"Š", 'S', kCombiningCaron}, {"Č", 'C', kCombiningCaron},
+    {"Ř", 'R', kCombiningCaron}, {"Ž", 'Z', kCombiningCaron}, {"Ý", 'Y', kCombiningAcute},
+    {"Á", 'A', kCombiningAcute}, {"Í", 'I', kCombiningAcute}, {"É", 'E', kCombiningAcute},
+    {"Ú", 'U', kCombiningAcute}, {"Ů", 'U', kCombiningRing},  {"Ň", 'N', kCombiningCaron},
+    {"Ť", 'T', kCombiningCaron}, {"Ď", 'D', kCombiningCaron},
 }};
 
 // Every pattern starts with one of these three lead bytes (U+00C0..U+017F).

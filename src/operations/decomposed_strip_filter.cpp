@@ -18,18 +18,24 @@ namespace {
 
 // The three marks are U+0301, U+030A and U+030C: CC 81, CC 8A and CC 8C in UTF-8.
 constexpr unsigned char kMarkLead = 0xCC;
-constexpr unsigned char kAcute = 0x81;
-constexpr unsigned char kRing = 0x8A;
-constexpr unsigned char kCaron = 0x8C;
 
-// The second byte of each letter's mark, row for row with kCzechLetters; the base letter is
-// the row's replacement.
-constexpr std::array<unsigned char, kCzechLetters.size()> kDecomposedMark{
-    kCaron, kCaron, kCaron, kCaron, kCaron, kAcute, kAcute, // ě š č ř ž ý á
-    kAcute, kAcute, kAcute, kRing,  kCaron, kCaron, kCaron, // í é ú ů ň ť ď
-    kCaron, kCaron, kCaron, kCaron, kCaron, kAcute, kAcute, // Ě Š Č Ř Ž Ý Á
-    kAcute, kAcute, kAcute, kRing,  kCaron, kCaron, kCaron, // Í É Ú Ů Ň Ť Ď
-};
+constexpr unsigned char secondByte(std::string_view mark)
+{
+    return static_cast<unsigned char>(mark[1]);
+}
+
+static_assert([] {
+    for (const std::string_view mark : {kCombiningAcute, kCombiningRing, kCombiningCaron}) {
+        if (mark.size() != 2 || static_cast<unsigned char>(mark[0]) != kMarkLead)
+            return false;
+    }
+    return true;
+}(), "each mark is CC and a second byte");
+
+// As constants, so that the loop compares with numbers, not with the table's strings.
+constexpr unsigned char kAcute = secondByte(kCombiningAcute);
+constexpr unsigned char kRing = secondByte(kCombiningRing);
+constexpr unsigned char kCaron = secondByte(kCombiningCaron);
 
 constexpr unsigned markBit(unsigned char second)
 {
@@ -39,9 +45,10 @@ constexpr unsigned markBit(unsigned char second)
 // kMarksAfter[base]: the marks (markBit) that make a table letter with the ASCII letter base.
 constexpr std::array<unsigned char, 128> kMarksAfter = [] {
     std::array<unsigned char, 128> marks{};
-    for (std::size_t i = 0; i < kCzechLetters.size(); ++i) {
-        const auto base = static_cast<unsigned char>(kCzechLetters[i].replacement);
-        marks[base] = static_cast<unsigned char>(marks[base] | markBit(kDecomposedMark[i]));
+    for (const CzechLetter &letter : kCzechLetters) {
+        const auto base = static_cast<unsigned char>(letter.replacement);
+        marks[base] =
+            static_cast<unsigned char>(marks[base] | markBit(secondByte(letter.decomposedMark)));
     }
     return marks;
 }();
@@ -148,17 +155,6 @@ std::size_t DecomposedStripFilter::finish(char *out)
     consume(m_held, m_heldCount, true, out, written);
     m_heldCount = 0;
     return written + m_strip.finish(out + written);
-}
-
-void DecomposedStripFilter::feed(std::string_view chunk, std::string &out)
-{
-    detail::appendWritten(out, maxOutput(chunk.size()),
-                          [&](char *to) { return feed(chunk, to); });
-}
-
-void DecomposedStripFilter::finish(std::string &out)
-{
-    detail::appendWritten(out, maxOutput(0), [&](char *to) { return finish(to); });
 }
 
 } // namespace cistic

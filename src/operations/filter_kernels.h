@@ -7,6 +7,8 @@
 
 #include "czech_letters.h"
 #include "filter_types.h"
+#include "join_lines.h"
+#include "line_breaks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,17 +36,12 @@ struct VectorTarget
 {
     const char *name; // Highway's name for the instruction set
     FilterKernel kernel;
+    CopyLinesFor copyLines; // JoinFilter's copy loop for a set of options (join_lines.h)
 };
-// The vector loop as built for each instruction set that this processor runs, widest first;
-// filterSimd() runs the first. The test of the vector loop runs them all.
+// The vector loops as built for each instruction set that this processor runs, widest first;
+// filterSimd() and JoinFilter run the first. The tests of the vector loops run them all.
 std::span<const VectorTarget> vectorTargets();
 #endif
-
-inline constexpr unsigned char kLf = '\n';
-inline constexpr unsigned char kCr = '\r';
-// U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
-inline constexpr unsigned char kSeparatorLead = 0xE2;
-inline constexpr unsigned char kSeparatorSecond = 0x80;
 
 // How many of the last bytes of in[0..count) the next bytes can still give another meaning:
 // E2 or E2 80 (the start of U+2028 or U+2029), a lead byte of a table letter. The rest can be
@@ -54,25 +51,14 @@ inline std::size_t undecidedTail(const unsigned char *in, std::size_t count,
 {
     if (count == 0)
         return 0;
-    const bool findBreaks = settings.lineBreaks != LineBreaks::Keep;
+    if (settings.lineBreaks != LineBreaks::Keep) {
+        if (const std::size_t separator = undecidedSeparatorTail(in, count))
+            return separator;
+    }
     const unsigned char last = in[count - 1];
-    if (findBreaks && count >= 2 && in[count - 2] == kSeparatorLead && last == kSeparatorSecond)
-        return 2;
-    if (findBreaks && last == kSeparatorLead)
-        return 1;
     if (settings.removeCzechCharacters && last >= kFirstLead && last <= kLastLead)
         return 1;
     return 0;
-}
-
-// Whether `in` shares a byte with out[0..outSize): the operations' output must not overlap
-// their input. Compared as addresses, so that a room larger than the storage behind it (which
-// RemoveCzechCharactersInto may give) forms no pointer past its end.
-inline bool overlaps(std::string_view in, const char *out, std::size_t outSize)
-{
-    const auto inStart = reinterpret_cast<std::uintptr_t>(in.data());
-    const auto outStart = reinterpret_cast<std::uintptr_t>(out);
-    return !in.empty() && inStart < outStart + outSize && outStart < inStart + in.size();
 }
 
 // Calls loop(lineBreaks, removeLetters) with both as compile-time constants, so that each of

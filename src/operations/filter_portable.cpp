@@ -12,11 +12,6 @@
 namespace cistic::detail {
 namespace {
 
-constexpr bool isSeparator(const unsigned char *p)
-{
-    return p[0] == kSeparatorLead && p[1] == kSeparatorSecond && (p[2] & 0xFE) == 0xA8;
-}
-
 // pairOutput()[first | second << 8] is what `first` becomes when `second` follows it: the
 // replacement when the two are a table letter, `first` itself otherwise. One lookup per byte,
 // with no branch on the data, is what makes the loop fast. The key is put together from the
@@ -93,7 +88,7 @@ std::size_t portableLoop(const unsigned char *in, std::size_t count, unsigned ch
             drop >>= 1;
             if constexpr (kFindBreaks) {
                 const unsigned char byte = p[0];
-                if ((byte == kLf || byte == kCr || byte == kSeparatorLead) && keep) {
+                if (canStartLineBreak(byte) && keep) {
                     if (byte == kCr && p[1] == kLf) {
                         lineOpen = false; // the LF stands for both
                         continue;

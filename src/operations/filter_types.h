@@ -3,8 +3,11 @@
 
 #pragma once
 
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace cistic {
 
@@ -27,6 +30,43 @@ void appendWritten(std::string &out, std::size_t room, Write &&write)
     out.resize(start + room);
     out.resize(start + write(out.data() + start));
 }
+
+// Whether `in` shares a byte with out[0..outSize): the operations' output must not overlap
+// their input. Compared as addresses, so that a room larger than the storage behind it (which
+// RemoveCzechCharactersInto may give) forms no pointer past its end.
+inline bool overlaps(std::string_view in, const char *out, std::size_t outSize)
+{
+    const auto inStart = reinterpret_cast<std::uintptr_t>(in.data());
+    const auto outStart = reinterpret_cast<std::uintptr_t>(out);
+    return !in.empty() && inStart < outStart + outSize && outStart < inStart + in.size();
+}
+
+// The room rule of every streaming filter (TextFilter, JoinFilter, DecomposedStripFilter):
+// feed(chunk, out) and finish(out) write into storage of the caller's own, which must have
+// room for maxOutput(chunk.size()) bytes (maxOutput(0) for finish()), asked just before the
+// call; they write nothing past it and return how many bytes they wrote. This base gives each
+// filter the std::string forms of both, which append to `out` by that rule.
+template<typename Filter>
+class AppendingForms
+{
+public:
+    // Filters the next chunk and appends the result to `out`.
+    void feed(std::string_view chunk, std::string &out)
+    {
+        Filter &filter = static_cast<Filter &>(*this);
+        assert(!overlaps(chunk, out.data(), out.capacity()));
+        appendWritten(out, filter.maxOutput(chunk.size()),
+                      [&](char *to) { return filter.feed(chunk, to); });
+    }
+
+    // Writes what was held back and ends the stream; call once, after the last chunk. The
+    // filter can then take a new stream.
+    void finish(std::string &out)
+    {
+        Filter &filter = static_cast<Filter &>(*this);
+        appendWritten(out, filter.maxOutput(0), [&](char *to) { return filter.finish(to); });
+    }
+};
 
 struct FilterSettings
 {

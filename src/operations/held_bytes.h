@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// How the option filters carry the few bytes at a chunk's end that only the next chunk can
-// decide.
+// How the filters carry the few bytes at a chunk's end that only the next chunk can decide:
+// they are held, and put together with the next chunk's first bytes.
 
 #pragma once
 
@@ -10,6 +10,35 @@
 #include <cstring>
 
 namespace cistic::detail {
+
+// Held bytes put together with the bytes after them. Two NULs follow them, which start and end
+// no line break or letter: TextFilter's loops look two bytes past what they filter.
+template<std::size_t kCapacity>
+struct Gathered
+{
+    unsigned char bytes[kCapacity + 2]; // not zeroed: only the two after `count` need to be
+    std::size_t count = 0;
+
+    void append(const unsigned char *data, std::size_t size)
+    {
+        // The held bytes are a few: a loop, not a call to memcpy.
+        if (size <= 2) {
+            for (std::size_t i = 0; i < size; ++i)
+                bytes[count + i] = data[i];
+        } else {
+            std::memcpy(bytes + count, data, size);
+        }
+        count += size;
+        bytes[count] = bytes[count + 1] = 0;
+    }
+};
+
+// Keeps from[0..count) as the held bytes.
+inline void copyHeld(unsigned char *held, const unsigned char *from, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        held[i] = from[i];
+}
 
 // Runs `consume(bytes, count)`, which returns how many of the bytes it could decide (leaving at
 // most kHeld undecided at their end), over the held bytes followed by the chunk in[0..size),
@@ -24,15 +53,15 @@ void consumeAfterHeld(unsigned char (&held)[kHeld], std::size_t &heldCount,
         return; // and the held bytes stay held
     if (heldCount > 0) {
         constexpr std::size_t kAhead = 2 * kHeld;
-        unsigned char gathered[kHeld + kAhead];
+        Gathered<kHeld + kAhead> gathered;
         const std::size_t ahead = std::min(size, kAhead);
-        std::memcpy(gathered, held, heldCount);
-        std::memcpy(gathered + heldCount, in, ahead);
-        const std::size_t total = heldCount + ahead;
-        const std::size_t consumed = consume(gathered, total);
+        gathered.append(held, heldCount);
+        gathered.append(in, ahead);
+        const std::size_t total = gathered.count;
+        const std::size_t consumed = consume(gathered.bytes, total);
         if (ahead == size) {
             heldCount = total - consumed;
-            std::memmove(held, gathered + consumed, heldCount);
+            copyHeld(held, gathered.bytes + consumed, heldCount);
             return;
         }
         // At most kHeld bytes stay undecided: none of the old held bytes among them.
@@ -44,7 +73,7 @@ void consumeAfterHeld(unsigned char (&held)[kHeld], std::size_t &heldCount,
     const std::size_t consumed = consume(in, size);
     heldCount = size - consumed;
     assert(heldCount <= kHeld);
-    std::memcpy(held, in + consumed, heldCount);
+    copyHeld(held, in + consumed, heldCount);
 }
 
 } // namespace cistic::detail

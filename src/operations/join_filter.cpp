@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // join --paragraphs and --dehyphenate. The bytes of a line are copied as a block up to the next
-// byte that can start a line break; only at a line's start and end does the filter look at
-// what the line holds, and only there does it slow down.
+// byte that can start a line break (join_lines.h, and its vector form beside TextFilter's);
+// only at a line's start and end does the filter look at what the line holds, and only there
+// does it slow down.
 
 #include "option_filters.h"
 
+#include "filter_kernels.h"
 #include "held_bytes.h"
+#include "join_lines.h"
+#include "line_breaks.h"
 #include "unicode_letters.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,314 +20,97 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define CISTIC_JOIN_SSE2
-#endif
-#if defined(CISTIC_JOIN_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define CISTIC_JOIN_AVX2 // chosen at run time where the processor has it
-#endif
 
 namespace cistic {
 namespace {
 
-constexpr unsigned char kLf = '\n';
-constexpr unsigned char kCr = '\r';
-// U+2028 and U+2029 are E2 80 A8 and E2 80 A9; U+00AD SOFT HYPHEN is C2 AD.
-constexpr unsigned char kSeparatorLead = 0xE2;
-constexpr unsigned char kSeparatorSecond = 0x80;
-constexpr unsigned char kSoftHyphenLead = 0xC2;
-constexpr unsigned char kSoftHyphenSecond = 0xAD;
+using detail::kLf;
+using detail::kSoftHyphenLead;
+using detail::kSoftHyphenSecond;
+using detail::kUndecided;
 
-// copyLines() copies blocks of 16 bytes (32 with AVX2), and writes whole blocks: up to 32
-// bytes past what it copies.
-constexpr std::size_t kCopyBlock = 16;
-// Room for copyLines()'s overrun and for what finish() adds.
+// Room for the copy loops' overrun (a whole vector past what they copy) and for what
+// finish() adds.
 constexpr std::size_t kOutputSlack = 64;
 
-constexpr std::ptrdiff_t kUndecided = -1;
-
+// What a blank line may hold, in paragraph mode: spaces, tabs, form feeds, vertical tabs.
 bool isBlank(unsigned char byte)
 {
-    return byte == ' ' || byte == '\t';
+    return byte == ' ' || byte == '\t' || byte == '\f' || byte == '\v';
 }
 
-// The length of the line break at p, or 0 where none starts; kUndecided when only the bytes
-// after `end` can tell.
-std::ptrdiff_t breakLength(const unsigned char *p, const unsigned char *end, bool last)
+bool isDigit(char32_t codePoint)
 {
-    const unsigned char byte = *p;
-    if (byte == kLf)
-        return 1;
-    if (byte == kCr) {
-        if (end - p >= 2)
-            return p[1] == kLf ? 2 : 1;
-        return last ? 1 : kUndecided;
-    }
-    if (byte != kSeparatorLead)
-        return 0;
-    if (end - p >= 3)
-        return p[1] == kSeparatorSecond && (p[2] & 0xFE) == 0xA8 ? 3 : 0;
-    if (last || (end - p == 2 && p[1] != kSeparatorSecond))
-        return 0;
-    return kUndecided;
+    return codePoint - '0' < 10;
 }
 
-// Whether the UTF-8 sequence that starts at p is cut off by `end`: more bytes could complete
-// it.
-bool cutOff(const unsigned char *p, const unsigned char *end)
+
+// A line's last characters as the hyphen rules see them: a word (letters, each perhaps
+// followed by combining marks) and whether it is written in capitals only, or an ASCII digit.
+// Invalid bytes are no characters: they end a word as a space does.
+detail::LineTail tailAfter(detail::LineTail before, const unsigned char *begin,
+                               const unsigned char *end)
 {
-    const auto have = static_cast<std::size_t>(end - p);
-    if (have >= utf8SequenceLength(*p))
-        return false;
-    for (std::size_t i = 1; i < have; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return false;
+    using Kind = detail::LineTail::Kind;
+    const unsigned char *p = end;
+    // Marks that begin the bytes, or all of them, belong to the character before them.
+    const auto marksBack = [&](const unsigned char *from) {
+        while (from > begin) {
+            const utf8::Character c = utf8::decodeBefore(begin, static_cast<std::size_t>(from - begin));
+            if (!isMark(c.codePoint))
+                break;
+            from -= c.length;
+        }
+        return from;
+    };
+    p = marksBack(p);
+    if (p == begin)
+        return p == end || before.kind == Kind::Word ? before : detail::LineTail{};
+    utf8::Character c = utf8::decodeBefore(begin, static_cast<std::size_t>(p - begin));
+    if (!isLetter(c.codePoint)) {
+        if (p == end && isDigit(c.codePoint))
+            return {Kind::Digit, false};
+        return {};
     }
-    return true;
+    bool capitals = isCapitalLetter(c.codePoint);
+    for (p -= c.length;;) {
+        p = marksBack(p);
+        if (p == begin) {
+            // The word may have begun before these bytes.
+            if (before.kind == Kind::Word)
+                capitals = capitals && before.capitals;
+            break;
+        }
+        c = utf8::decodeBefore(begin, static_cast<std::size_t>(p - begin));
+        if (!isLetter(c.codePoint))
+            break;
+        capitals = capitals && isCapitalLetter(c.codePoint);
+        p -= c.length;
+    }
+    return {Kind::Word, capitals};
 }
 
-#ifndef CISTIC_JOIN_SSE2
-// 0x80 in each byte of x that is zero, 0 in the others (exact: no borrow between bytes).
-constexpr std::uint64_t zeroBytes(std::uint64_t x)
-{
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-#endif
+enum class Decision { No, Yes, Undecided };
 
-// Whether an LF at `lf`, in a line that began at lineStart, can be joined without a closer
-// look: a byte follows it in this chunk; with kDehyphenate the line does not end in '-' or a
-// soft hyphen; with kParagraphs the next line is seen in this chunk to hold text (after any
-// spaces and tabs), so that it is neither blank nor the start of another line break.
-template<bool kParagraphs, bool kDehyphenate>
-bool plainLineEnd(const unsigned char *lf, const unsigned char *lineStart,
-                  const unsigned char *end)
+// Whether the word that begins at p (with a capital letter) is written in capitals only, as far
+// as its first JoinFilter::kCapitalsLookahead bytes show; Undecided where only bytes after
+// `end` can tell.
+Decision capitalsWord(const unsigned char *p, const unsigned char *end, bool last)
 {
-    // Where nothing follows in this chunk, the text may end: the next line may be none.
-    if (*lf != kLf || end - lf < 2)
-        return false;
-    if constexpr (kDehyphenate) {
-        if (lf == lineStart || lf[-1] == '-' || lf[-1] == kSoftHyphenSecond)
-            return false;
+    for (const unsigned char *q = p; q - p < std::ptrdiff_t{JoinFilter::kCapitalsLookahead};) {
+        const auto rest = static_cast<std::size_t>(end - q);
+        if (rest == 0 || (!last && utf8::isIncomplete(q, rest)))
+            return last ? Decision::Yes : Decision::Undecided;
+        const utf8::Character c = utf8::decode(q, rest);
+        if (isLetter(c.codePoint)) {
+            if (!isCapitalLetter(c.codePoint))
+                return Decision::No;
+        } else if (!isMark(c.codePoint)) {
+            return Decision::Yes; // the word ends
+        }
+        q += c.length;
     }
-    if constexpr (kParagraphs) {
-        const unsigned char *next = lf + 1;
-        while (next < end && isBlank(*next))
-            ++next;
-        if (next == end || *next <= ' ' || *next == kSeparatorLead)
-            return false;
-    }
-    return true;
-}
-
-// Joins the line end at p if plainLineEnd() says it is plain, moving past it; returns whether
-// it did.
-template<bool kSpace, bool kParagraphs, bool kDehyphenate>
-bool joinPlainLineEnd(const unsigned char *&p, const unsigned char *end, unsigned char *&out,
-                      const unsigned char *&lineStart)
-{
-    if (!plainLineEnd<kParagraphs, kDehyphenate>(p, lineStart, end))
-        return false;
-    if constexpr (kSpace)
-        *out++ = ' ';
-    lineStart = ++p;
-    return true;
-}
-
-// Copies lines from p to `out` up to the first byte that can start a line break and needs a
-// closer look (see plainLineEnd(); CR and E2 always do), or up to `end`, and returns where it
-// stopped. The plain line ends on the way are joined here, which is what makes the filter fast:
-// `lineStart` follows them. `out` is moved past what was written; a whole block further may be
-// written too. `begin` is the chunk's start.
-template<bool kSpace, bool kParagraphs, bool kDehyphenate>
-const unsigned char *copyLines(const unsigned char * /*begin*/, const unsigned char *p,
-                               const unsigned char *end, unsigned char *&out,
-                               const unsigned char *&lineStart)
-{
-#ifdef CISTIC_JOIN_SSE2
-    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-    const __m128i lead = _mm_set1_epi8(static_cast<char>(kSeparatorLead));
-    while (end - p >= std::ptrdiff_t{kCopyBlock}) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
-        const __m128i found = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)),
-            _mm_cmpeq_epi8(block, lead));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
-        if (mask == 0) {
-            p += kCopyBlock;
-            out += kCopyBlock;
-            continue;
-        }
-        const int skip = std::countr_zero(mask);
-        out += skip;
-        p += skip;
-        if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
-            return p;
-    }
-#else
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        std::memcpy(out, &word, 8);
-        const std::uint64_t found = zeroBytes(word ^ kOnes * kLf) | zeroBytes(word ^ kOnes * kCr)
-            | zeroBytes(word ^ kOnes * kSeparatorLead);
-        if (found == 0) {
-            p += 8;
-            out += 8;
-            continue;
-        }
-        const int skip = (std::endian::native == std::endian::little ? std::countr_zero(found)
-                                                                     : std::countl_zero(found))
-            / 8;
-        out += skip;
-        p += skip;
-        if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
-            return p;
-    }
-#endif
-    while (p < end) {
-        if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
-            if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
-                return p;
-            continue;
-        }
-        *out++ = *p++;
-    }
-    return p;
-}
-
-#ifdef CISTIC_JOIN_AVX2
-// copyLines() with 32 bytes at a time, for processors that have AVX2; the rest of the chunk goes
-// to copyLines().
-template<bool kSpace, bool kParagraphs, bool kDehyphenate>
-__attribute__((target("avx2"))) const unsigned char *
-copyLinesAvx2(const unsigned char *begin, const unsigned char *p, const unsigned char *end,
-              unsigned char *&out, const unsigned char *&lineStart)
-{
-    const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
-    const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
-    const __m256i lead = _mm256_set1_epi8(static_cast<char>(kSeparatorLead));
-    const __m256i space = _mm256_set1_epi8(' ');
-    const __m256i tab = _mm256_set1_epi8('\t');
-    // A whole block at a time where its line ends are all plain (plainLineEnd() for each LF,
-    // with the bytes before and after it read as vectors too), so that the next block's address
-    // does not wait on where this one's lines end; one line end at a time where one is not.
-    // p > begin + 1 makes p[-2] readable: the chunk's first two bytes go on their own; the
-    // loads reach p[64].
-    while (p - begin < 2 && p < end) {
-        if (*p == kLf || *p == kCr || *p == kSeparatorLead) {
-            if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
-                return p;
-        } else {
-            *out++ = *p++;
-        }
-    }
-    while (end - p >= 64) {
-        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        const __m256i lfs = _mm256_cmpeq_epi8(block, lf);
-        const __m256i others =
-            _mm256_or_si256(_mm256_cmpeq_epi8(block, cr), _mm256_cmpeq_epi8(block, lead));
-        const auto candidates =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(lfs, others)));
-        if (candidates == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
-            p += 32;
-            out += 32;
-            continue;
-        }
-        // Bit i: the line end at p[i] needs a closer look (see plainLineEnd()).
-        const auto lfBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lfs));
-        std::uint64_t special = static_cast<std::uint32_t>(_mm256_movemask_epi8(others));
-        if constexpr (kParagraphs) {
-            // Bit i stands for p[i + 1]. A line that begins with spaces and tabs is plain when
-            // text follows them in this block: adding a run's first bit carries to the bit
-            // after the run (past bit 31 where the run reaches the block's end).
-            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
-            const auto blank = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-                _mm256_or_si256(_mm256_cmpeq_epi8(next, space), _mm256_cmpeq_epi8(next, tab))));
-            const auto notText = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(next, space), space),
-                                _mm256_cmpeq_epi8(next, lead))));
-            const std::uint64_t afterBlanks =
-                (std::uint64_t{blank} + (lfBits & blank)) & ~std::uint64_t{blank};
-            special |= (lfBits & notText & ~blank) | (afterBlanks & (notText | 1ull << 32));
-        }
-        if constexpr (kDehyphenate) {
-            // A line that ends in '-' or a soft hyphen (C2 AD; not í, C3 AD).
-            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 1));
-            const __m256i twoBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p - 2));
-            const __m256i softHyphen = _mm256_and_si256(
-                _mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(kSoftHyphenSecond))),
-                _mm256_cmpeq_epi8(twoBefore, _mm256_set1_epi8(static_cast<char>(kSoftHyphenLead))));
-            special |= lfBits
-                & static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
-                    _mm256_cmpeq_epi8(before, _mm256_set1_epi8('-')), softHyphen)));
-        }
-        if (special != 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), block);
-            const int skip = std::countr_zero(candidates);
-            out += skip;
-            p += skip;
-            if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
-                return p;
-            continue;
-        }
-        lineStart = p + (32 - std::countl_zero(candidates));
-        if constexpr (kSpace) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                                _mm256_blendv_epi8(block, space, lfs));
-            out += 32;
-        } else {
-            // The pieces between the LFs, each stored whole and overwritten by the next.
-            const unsigned char *from = p;
-            for (unsigned lineEnds = candidates; lineEnds != 0; lineEnds &= lineEnds - 1) {
-                const unsigned char *const lineEnd = p + std::countr_zero(lineEnds);
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
-                out += lineEnd - from;
-                from = lineEnd + 1;
-            }
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
-            out += p + 32 - from;
-        }
-        p += 32;
-    }
-    return copyLines<kSpace, kParagraphs, kDehyphenate>(begin, p, end, out, lineStart);
-}
-#endif
-
-// The code point that ends just before bytes[end], with `start` set to where it begins; or
-// kNoCodePoint where the bytes there are not one whole sequence.
-char32_t codePointBefore(const unsigned char *bytes, std::size_t end, std::size_t &start)
-{
-    if (end == 0)
-        return kNoCodePoint;
-    std::size_t i = end - 1;
-    while (i > 0 && end - i < 4 && (bytes[i] & 0xC0) == 0x80)
-        --i;
-    start = i;
-    std::size_t length;
-    const char32_t codePoint = decodeUtf8(bytes + i, end - i, length);
-    return length == end - i ? codePoint : kNoCodePoint;
-}
-
-// Whether bytes[0..size) ends in a letter and '-'; a letter followed by one combining mark
-// counts as a letter.
-bool endsInLetterAndHyphen(const unsigned char *bytes, std::size_t size)
-{
-    if (size < 2 || bytes[size - 1] != '-')
-        return false;
-    std::size_t start;
-    char32_t before = codePointBefore(bytes, size - 1, start);
-    if (before >= 0x300 && before <= 0x36F)
-        before = codePointBefore(bytes, start, start);
-    return before != kNoCodePoint && isLetter(before);
+    return Decision::Yes;
 }
 
 } // namespace
@@ -330,35 +118,24 @@ bool endsInLetterAndHyphen(const unsigned char *bytes, std::size_t size)
 JoinFilter::JoinFilter(JoinOptions options)
     : m_options(options)
 {
-    const auto pick = [](auto space, auto paragraphs, auto dehyphenate) {
-        constexpr bool kSpace = decltype(space)::value;
-        constexpr bool kParagraphs = decltype(paragraphs)::value;
-        constexpr bool kDehyphenate = decltype(dehyphenate)::value;
-#ifdef CISTIC_JOIN_AVX2
-        if (__builtin_cpu_supports("avx2"))
-            return &copyLinesAvx2<kSpace, kParagraphs, kDehyphenate>;
+    const unsigned optionBits = (options.space ? detail::kCopySpace : 0)
+        | (options.paragraphs ? detail::kCopyParagraphs : 0)
+        | (options.dehyphenate ? detail::kCopyDehyphenate : 0);
+#ifdef CISTIC_HAVE_SIMD
+    static const detail::CopyLinesFor widest = detail::vectorTargets().front().copyLines;
+    m_copyLines = widest(optionBits);
+#else
+    m_copyLines = detail::portableCopyLines(optionBits);
 #endif
-        return &copyLines<kSpace, kParagraphs, kDehyphenate>;
-    };
-    // Each option a compile-time constant in the loop.
-    const auto withDehyphenate = [&](auto space, auto paragraphs) {
-        return options.dehyphenate ? pick(space, paragraphs, std::true_type())
-                                   : pick(space, paragraphs, std::false_type());
-    };
-    const auto withParagraphs = [&](auto space) {
-        return options.paragraphs ? withDehyphenate(space, std::true_type())
-                                  : withDehyphenate(space, std::false_type());
-    };
-    m_copyLines = options.space ? withParagraphs(std::true_type())
-                                : withParagraphs(std::false_type());
 }
 
 std::size_t JoinFilter::maxOutput(std::size_t chunkSize) const
 {
     // A byte gives at most one byte, but a paragraph break adds one: an LF to end the paragraph
     // and one for the empty line, where the input may have just two line breaks and a line's
-    // first byte. The held bytes come out with a later chunk.
-    return 2 * (chunkSize + sizeof m_held) + m_blank.size() + kOutputSlack;
+    // first byte. The held bytes come out with a later chunk, and so do the spaces and tabs
+    // held at a line's start.
+    return 2 * (chunkSize + sizeof m_held) + m_blankCount + kOutputSlack;
 }
 
 void JoinFilter::writeSeparator(unsigned char *&out) const
@@ -367,23 +144,45 @@ void JoinFilter::writeSeparator(unsigned char *&out) const
         *out++ = ' ';
 }
 
-void JoinFilter::resolvePending(bool nextLineFollows, char32_t nextFirst, unsigned char *&out)
+void JoinFilter::endAsUsual(bool nextLineFollows, unsigned char *&out) const
 {
+    // A paragraph does not end in the space that would separate it from a next line.
+    if (nextLineFollows || !m_options.paragraphs)
+        writeSeparator(out);
+}
+
+void JoinFilter::resolvePending(bool nextLineFollows, NextLine next, unsigned char *&out)
+{
+    const char32_t first = nextLineFollows ? next.first : utf8::kInvalid;
     switch (m_pending) {
     case Pending::None:
+        break;
+    case Pending::Space:
+        endAsUsual(nextLineFollows, out);
         break;
     case Pending::SoftHyphen:
         if (!nextLineFollows) {
             *out++ = kSoftHyphenLead;
             *out++ = kSoftHyphenSecond;
-            writeSeparator(out);
+            endAsUsual(false, out);
         }
         break;
     case Pending::Hyphen:
-        if (!nextLineFollows || !(nextFirst == '-' || isLowercaseLetter(nextFirst))) {
-            *out++ = '-';
-            writeSeparator(out);
+        if (first == '-' || isLowercaseLetter(first))
+            break; // "slo-" "vo": one word; "Brno-" "-Líšeň": one hyphen
+        *out++ = '-';
+        if (isCapitalLetter(first)) {
+            // "Ankh-" "Morporku" meet as they are, "OTE-" "VŘENO" as one word.
+            if (m_capitalsBefore && next.capitals)
+                --out;
+            break;
         }
+        endAsUsual(nextLineFollows, out);
+        break;
+    case Pending::DigitHyphen:
+        *out++ = '-';
+        if (!isDigit(first)) // "1987-" "1990" meet as they are
+            endAsUsual(nextLineFollows, out);
         break;
     }
     m_pending = Pending::None;
@@ -393,28 +192,48 @@ void JoinFilter::closeParagraph(unsigned char *&out)
 {
     if (!m_paragraphOpen)
         return;
-    resolvePending(false, kNoCodePoint, out);
+    resolvePending(false, {}, out);
     *out++ = kLf;
     m_paragraphOpen = false;
 }
 
-void JoinFilter::startLine(char32_t first, unsigned char *&out)
+void JoinFilter::dropBlankStart()
+{
+    m_blankCount = 0;
+    m_blankStart = 0;
+    m_longBlankStart = false;
+}
+
+void JoinFilter::takeBlank(unsigned char byte, unsigned char *&out)
+{
+    if (m_longBlankStart)
+        return;
+    if (++m_blankStart > kLongBlankStart) {
+        // Too long to hold: the line counts as a blank one here, whatever follows.
+        m_longBlankStart = true;
+        m_blankCount = 0;
+        closeParagraph(out);
+        return;
+    }
+    if (byte != '\f') // a form feed at a line's start (a page break) is dropped
+        m_blank[m_blankCount++] = byte;
+}
+
+void JoinFilter::startLine(NextLine next, unsigned char *&out)
 {
     if (m_options.paragraphs && !m_paragraphOpen) {
         if (m_anyParagraph)
             *out++ = kLf; // the empty line between two paragraphs
         m_paragraphOpen = m_anyParagraph = true;
+        m_pending = Pending::None;
     } else {
-        resolvePending(true, first, out);
+        resolvePending(true, next, out);
     }
-    // The spaces and tabs the line began with, now that it is not blank.
-    m_tailCount = std::min(m_blank.size(), sizeof m_tail);
-    if (!m_blank.empty()) {
-        std::memcpy(out, m_blank.data(), m_blank.size());
-        out += m_blank.size();
-        std::memcpy(m_tail, m_blank.data() + m_blank.size() - m_tailCount, m_tailCount);
-        m_blank.clear();
-    }
+    // The blanks the line began with, now that it is not blank.
+    std::memcpy(out, m_blank, m_blankCount);
+    out += m_blankCount;
+    dropBlankStart();
+    m_tail = {};
     m_inLine = true;
 }
 
@@ -423,49 +242,27 @@ void JoinFilter::endLine(const unsigned char *lineStart, const unsigned char *li
 {
     m_inLine = false;
     const auto inBlock = static_cast<std::size_t>(lineEnd - lineStart);
-    if (m_options.dehyphenate
-        && (inBlock == 0 || lineEnd[-1] == '-' || lineEnd[-1] == kSoftHyphenSecond)) {
-        // The line's last bytes, some perhaps from earlier chunks.
-        unsigned char joined[2 * sizeof m_tail];
-        const unsigned char *last = lineEnd - std::min(inBlock, sizeof m_tail);
-        std::size_t size = static_cast<std::size_t>(lineEnd - last);
-        if (size < sizeof m_tail) {
-            std::memcpy(joined, m_tail, m_tailCount);
-            std::memcpy(joined + m_tailCount, last, size);
-            last = joined;
-            size += m_tailCount;
-        }
-        // What is taken back here was written from this chunk: consume() holds back a
-        // line's last '-', C2 or C2 AD until the next chunk shows whether the line ends.
-        if (size >= 2 && last[size - 2] == kSoftHyphenLead
-            && last[size - 1] == kSoftHyphenSecond) {
-            assert(inBlock >= 2);
-            out -= 2;
-            m_pending = Pending::SoftHyphen;
+    // consume() holds back a line's last '-', C2 or C2 AD until the next chunk shows whether
+    // the line ends there, so they are in this block, and what is taken back here was written
+    // from it.
+    if (m_options.dehyphenate && inBlock >= 1 && lineEnd[-1] == '-') {
+        const detail::LineTail tail = tailAfter(m_tail, lineStart, lineEnd - 1);
+        if (tail.kind != detail::LineTail::Kind::Other) {
+            --out;
+            m_pending = tail.kind == detail::LineTail::Kind::Word ? Pending::Hyphen : Pending::DigitHyphen;
+            m_capitalsBefore = tail.capitals;
             return;
         }
-        if (endsInLetterAndHyphen(last, size)) {
-            assert(inBlock >= 1);
-            out -= 1;
-            m_pending = Pending::Hyphen;
-            return;
-        }
-    }
-    writeSeparator(out);
-}
-
-void JoinFilter::keepTail(const unsigned char *lineStart, const unsigned char *lineEnd)
-{
-    const auto inBlock = static_cast<std::size_t>(lineEnd - lineStart);
-    if (inBlock >= sizeof m_tail) {
-        std::memcpy(m_tail, lineEnd - sizeof m_tail, sizeof m_tail);
-        m_tailCount = sizeof m_tail;
+    } else if (m_options.dehyphenate && inBlock >= 2 && lineEnd[-2] == kSoftHyphenLead
+               && lineEnd[-1] == kSoftHyphenSecond) {
+        out -= 2;
+        m_pending = Pending::SoftHyphen;
         return;
     }
-    const std::size_t kept = std::min(m_tailCount, sizeof m_tail - inBlock);
-    std::memmove(m_tail, m_tail + m_tailCount - kept, kept);
-    std::memcpy(m_tail + kept, lineStart, inBlock);
-    m_tailCount = kept + inBlock;
+    if (m_options.paragraphs && m_options.space)
+        m_pending = Pending::Space; // unless the paragraph ends here
+    else
+        writeSeparator(out);
 }
 
 std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool last,
@@ -476,59 +273,64 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
     const unsigned char *lineStart = in; // the current line's first byte in this block
     while (p < end) {
         if (!m_inLine) {
-            const std::ptrdiff_t breakSize = breakLength(p, end, last);
+            if (m_options.paragraphs) {
+                // The line may still be blank: its blanks wait.
+                while (p < end && isBlank(*p))
+                    takeBlank(*p++, out);
+                if (p == end)
+                    break;
+            }
+            const std::ptrdiff_t breakSize = detail::lineBreakLength(p, end, last);
             if (breakSize == kUndecided)
                 break;
             if (breakSize > 0) {
                 if (m_options.paragraphs) {
                     // A blank line.
-                    m_blank.clear();
+                    dropBlankStart();
                     closeParagraph(out);
                 } else {
                     // An empty line, joined like any other.
-                    resolvePending(true, kNoCodePoint, out);
+                    resolvePending(true, {}, out);
                     writeSeparator(out);
                 }
                 p += breakSize;
                 continue;
             }
-            const bool blankFirst = isBlank(*p);
-            if (m_options.paragraphs && blankFirst) {
-                const unsigned char *blankEnd = p + 1;
-                while (blankEnd < end && isBlank(*blankEnd))
-                    ++blankEnd;
-                if (blankEnd == end || breakLength(blankEnd, end, last) != 0) {
-                    // A blank line, or perhaps one: the spaces and tabs wait.
-                    m_blank.append(p, blankEnd);
-                    p = blankEnd;
-                    continue;
-                }
-                // Text follows in this chunk: the spaces and tabs are copied with it.
-            }
+            if (m_longBlankStart)
+                dropBlankStart(); // its text begins the next paragraph, without the blanks
             lineStart = p;
-            if (m_pending == Pending::None && m_blank.empty()
+            if (m_pending == Pending::None && m_blankStart == 0
                 && (m_paragraphOpen || !m_options.paragraphs)) {
                 // Nothing waits on how the line begins.
-                m_tailCount = 0;
+                m_tail = {};
                 m_inLine = true;
             } else {
-                // The first letter decides how the line before ends: it must be whole.
-                if (!blankFirst && m_blank.empty() && !last && cutOff(p, end))
-                    break;
-                std::size_t length;
-                startLine(blankFirst || !m_blank.empty()
-                              ? U' '
-                              : decodeUtf8(p, static_cast<std::size_t>(end - p), length),
-                          out);
+                // The first character decides how the line before ends: it must be whole, and
+                // for "OTE-" "VŘENO" so must the word it begins.
+                NextLine next{U' ', false};
+                if (m_blankCount == 0) {
+                    const auto rest = static_cast<std::size_t>(end - p);
+                    if (!last && utf8::isIncomplete(p, rest))
+                        break;
+                    next.first = utf8::decode(p, rest).codePoint;
+                    if (m_pending == Pending::Hyphen && m_capitalsBefore
+                        && isCapitalLetter(next.first)) {
+                        const Decision capitals = capitalsWord(p, end, last);
+                        if (capitals == Decision::Undecided)
+                            break;
+                        next.capitals = capitals == Decision::Yes;
+                    }
+                }
+                startLine(next, out);
             }
         }
         const unsigned char *const lineBefore = lineStart;
         p = m_copyLines(in, p, end, out, lineStart);
         if (lineStart != lineBefore)
-            m_tailCount = 0; // the kept tail was an earlier line's
+            m_tail = {}; // the tail was an earlier line's
         if (p == end)
             break;
-        const std::ptrdiff_t breakSize = breakLength(p, end, last);
+        const std::ptrdiff_t breakSize = detail::lineBreakLength(p, end, last);
         if (breakSize == kUndecided)
             break;
         if (breakSize == 0) {
@@ -538,20 +340,22 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
         endLine(lineStart, p, out);
         p += breakSize;
     }
-    if (m_inLine) {
-        // A line's last '-' or soft hyphen (or the C2 it begins with) is held back until the
-        // next chunk shows whether the line ends there.
+    if (m_inLine && m_options.dehyphenate) {
+        // A line's last '-' or soft hyphen, or a character cut off by the chunk's end, is held
+        // back until the next chunk shows whether the line ends there and what came before.
         const auto inBlock = static_cast<std::size_t>(p - lineStart);
         std::size_t holdBack = 0;
-        if (!last && m_options.dehyphenate) {
+        if (!last) {
             if (inBlock >= 2 && p[-2] == kSoftHyphenLead && p[-1] == kSoftHyphenSecond)
                 holdBack = 2;
-            else if (inBlock >= 1 && (p[-1] == '-' || (p == end && p[-1] == kSoftHyphenLead)))
+            else if (inBlock >= 1 && p[-1] == '-')
                 holdBack = 1;
+            else if (p == end)
+                holdBack = utf8::incompleteTail(lineStart, inBlock);
         }
         p -= holdBack;
         out -= holdBack;
-        keepTail(lineStart, p);
+        m_tail = tailAfter(m_tail, lineStart, p);
     }
     return static_cast<std::size_t>(p - in);
 }
@@ -575,34 +379,24 @@ std::size_t JoinFilter::finish(char *outChars)
     if (m_inLine) {
         // The last line: nothing follows it, so it ends as usual.
         m_inLine = false;
-        writeSeparator(out);
+        endAsUsual(false, out);
     }
     if (m_options.paragraphs) {
-        m_blank.clear(); // blank lines after the last paragraph
+        dropBlankStart(); // blank lines after the last paragraph
         closeParagraph(out);
         if (!m_anyParagraph)
             *out++ = kLf;
     } else {
-        resolvePending(false, kNoCodePoint, out);
+        resolvePending(false, {}, out);
         *out++ = kLf;
     }
     const std::size_t written =
         static_cast<std::size_t>(out - reinterpret_cast<unsigned char *>(outChars));
     m_pending = Pending::None;
     m_paragraphOpen = m_anyParagraph = false;
-    m_tailCount = m_heldCount = 0;
+    m_tail = {};
+    m_heldCount = 0;
     return written;
-}
-
-void JoinFilter::feed(std::string_view chunk, std::string &out)
-{
-    detail::appendWritten(out, maxOutput(chunk.size()),
-                          [&](char *to) { return feed(chunk, to); });
-}
-
-void JoinFilter::finish(std::string &out)
-{
-    detail::appendWritten(out, maxOutput(0), [&](char *to) { return finish(to); });
 }
 
 } // namespace cistic

@@ -6,8 +6,8 @@
 //
 // Both have TextFilter's shape: feed() each chunk as it arrives, of any size and cut anywhere
 // (inside a line break, a letter or a combining mark), then finish() once. Memory stays the
-// same whatever the stream's length (see JoinFilter for the one exception). Any bytes are valid
-// input. Input and output never overlap: `chunk` must not view `out`.
+// same whatever the stream holds (JoinFilter says how it bounds what it holds). Any bytes are
+// valid input. Input and output never overlap: `chunk` must not view `out`.
 //
 //   cistic::JoinFilter join({.space = false, .paragraphs = true});
 //   std::string out;
@@ -42,70 +42,107 @@ struct JoinOptions
 // is written as its lines joined (with `space`, a space after each line) and an LF; paragraphs
 // are separated by one empty line; with no paragraph the output is one LF.
 //
-// With `dehyphenate`, where a line of a paragraph is followed by another of the same paragraph:
-// a soft hyphen (U+00AD) ending the first is removed and the lines meet directly; a letter and
-// '-' ending the first, with the next beginning with '-', keep one hyphen and meet directly
-// ("Brno-" "-Líšeň" → "Brno-Líšeň"); a letter and '-' ending the first, with the next beginning
-// with a lowercase letter of any script, lose the hyphen and meet directly ("slo-" "vo" →
-// "slovo"). A letter followed by one combining mark (U+0300..U+036F) counts as a letter. Every
-// other line end, and the last line of a paragraph, is joined as usual.
+// With `paragraphs`, a line that holds only spaces, tabs, form feeds and vertical tabs is blank;
+// a form feed among the blanks a line begins with (a page break, as PDF-to-text tools write
+// it) is dropped; and no space follows a paragraph's last line, also with `space`:
+// "a\nb\n\nc\n" gives "a b\n\nc\n".
 //
-// Memory: a line that begins with spaces and tabs cannot be written before it shows whether it
-// is blank, so in paragraph mode those are held until then. Only a line start of spaces and
-// tabs longer than a chunk makes the filter hold more than a few bytes.
-class JoinFilter
+// With `dehyphenate`, where a line of a paragraph is followed by another of the same paragraph
+// (its first character, after any blanks, decides):
+//   - a soft hyphen (U+00AD) ending the first is removed and the lines meet directly;
+//   - a letter and '-' ending the first, with the next beginning with '-', keep one hyphen and
+//     meet directly ("Brno-" "-Líšeň" → "Brno-Líšeň");
+//   - a letter and '-', with the next beginning with a small letter of any script, lose the
+//     hyphen and meet directly ("slo-" "vo" → "slovo");
+//   - a letter and '-', with the next beginning with a capital letter, keep the hyphen and meet
+//     directly ("Ankh-" "Morporku" → "Ankh-Morporku"), but lose it where the word on both
+//     sides is written in capitals only ("OTE-" "VŘENO" → "OTEVŘENO"; of a long word, its
+//     first kCapitalsLookahead bytes tell);
+//   - an ASCII digit and '-', with the next beginning with a digit, keep the hyphen and meet
+//     directly ("1987-" "1990" → "1987-1990").
+// A letter followed by combining marks (general category M) counts as a letter, so that a word
+// in NFC and in NFD is joined the same. Bytes that are not valid UTF-8 are no characters (an
+// over-long form is never read as the character it spells). Every other line end, and the
+// last line of a paragraph, is joined as usual.
+//
+// Memory: a line that begins with blanks cannot be written before it shows whether it is
+// blank, so in paragraph mode those are held until then, up to kLongBlankStart bytes; a line
+// whose blanks run longer counts as a blank line there, and its text (if any) begins the next
+// paragraph without them. So nothing a stream holds grows with it.
+namespace detail {
+// How the consumed part of a line ends, for the hyphen rules: in a word of letters (each
+// perhaps followed by combining marks), and whether all of them are capitals; or in a digit.
+struct LineTail
+{
+    enum class Kind : unsigned char { Other, Word, Digit } kind = Kind::Other;
+    bool capitals = false;
+};
+} // namespace detail
+
+class JoinFilter : public detail::AppendingForms<JoinFilter>
 {
 public:
+    static constexpr std::size_t kLongBlankStart = 1024;
+    static constexpr std::size_t kCapitalsLookahead = 64;
+
     explicit JoinFilter(JoinOptions options);
 
-    // Filters the next chunk and appends the result to `out`.
-    void feed(std::string_view chunk, std::string &out);
-
-    // Writes what was held back, ends the last paragraph and writes the final LF; call once,
-    // after the last chunk. The filter can then take a new stream.
-    void finish(std::string &out);
-
-    // The same two into storage of the caller's own: `out` must hold maxOutput(chunk.size())
-    // bytes, asked just before the call (it grows with the spaces and tabs held, see above),
-    // and maxOutput(0) for finish(). They return how many bytes they wrote.
+    // feed() and finish() as TextFilter's, by the room rule (filter_types.h); maxOutput()
+    // grows with the blanks held (see above), up to a bound. finish() writes what was held
+    // back, ends the last paragraph and writes the final LF.
+    using AppendingForms::feed;
+    using AppendingForms::finish;
     std::size_t maxOutput(std::size_t chunkSize) const;
     std::size_t feed(std::string_view chunk, char *out);
     std::size_t finish(char *out);
 
 private:
     enum class Pending : unsigned char {
-        None,       // the last line's end is written
-        Hyphen,     // it ended in a letter and '-', the '-' not written yet
-        SoftHyphen, // it ended in U+00AD, not written yet
+        None,        // the last line's end is written
+        Space,       // paragraph mode: the space after it, unless the paragraph ends there
+        Hyphen,      // it ended in a letter and '-', the '-' not written yet
+        DigitHyphen, // it ended in a digit and '-', the '-' not written yet
+        SoftHyphen,  // it ended in U+00AD, not written yet
+    };
+    // What the next line begins with, as far as the line before needs to know.
+    struct NextLine
+    {
+        char32_t first = 0xFFFFFFFF; // no character
+        bool capitals = false;       // the word it begins is written in capitals only
     };
 
     std::size_t consume(const unsigned char *in, std::size_t count, bool last,
                         unsigned char *&out);
-    void startLine(char32_t first, unsigned char *&out);
+    void takeBlank(unsigned char byte, unsigned char *&out);
+    void dropBlankStart();
+    void startLine(NextLine next, unsigned char *&out);
     void endLine(const unsigned char *lineStart, const unsigned char *lineEnd,
                  unsigned char *&out);
-    void resolvePending(bool nextLineFollows, char32_t nextFirst, unsigned char *&out);
+    void resolvePending(bool nextLineFollows, NextLine next, unsigned char *&out);
     void closeParagraph(unsigned char *&out);
     void writeSeparator(unsigned char *&out) const;
-    void keepTail(const unsigned char *lineStart, const unsigned char *lineEnd);
+    void endAsUsual(bool nextLineFollows, unsigned char *&out) const;
 
-    // Copies lines up to the first line end that needs a look (chosen for the options and the
-    // processor).
     using CopyLines = const unsigned char *(*)(const unsigned char *begin,
                                                const unsigned char *p, const unsigned char *end,
                                                unsigned char *&out,
                                                const unsigned char *&lineStart);
 
     JoinOptions m_options;
-    CopyLines m_copyLines;
+    CopyLines m_copyLines; // join_lines.h: for the options and the processor
     bool m_inLine = false;        // some of the current line is consumed
     Pending m_pending = Pending::None;
+    bool m_capitalsBefore = false; // Pending::Hyphen: the word before it is in capitals
     bool m_paragraphOpen = false; // paragraph mode: the current paragraph has lines written
     bool m_anyParagraph = false;  // paragraph mode: a paragraph has been written
-    std::string m_blank;          // paragraph mode: the spaces and tabs a line has begun with
-    unsigned char m_tail[8] = {}; // the current line's last bytes consumed before this chunk
-    std::size_t m_tailCount = 0;
-    unsigned char m_held[4] = {}; // bytes whose meaning waits for the next chunk
+    bool m_longBlankStart = false; // paragraph mode: the line's blanks ran past the limit
+    std::size_t m_blankStart = 0; // paragraph mode: the blank bytes the line has begun with
+    std::size_t m_blankCount = 0; // ... and those of them kept (form feeds are not)
+    unsigned char m_blank[kLongBlankStart] = {};
+    detail::LineTail m_tail;      // the current line up to this chunk
+    // Bytes whose meaning waits for the next chunk: at most the start of a line whose first
+    // word is looked at, and a character cut off after it.
+    unsigned char m_held[kCapitalsLookahead + 8] = {};
     std::size_t m_heldCount = 0;
 };
 
@@ -115,15 +152,14 @@ private:
 // "Z" U+030C → "Z", "u" U+030A → "u", while "o" U+0301 stays as ó does. One pass from left to
 // right, as for the precomposed letters: a mark after a replaced letter is not looked at again
 // ("ž" U+030C → "z" U+030C).
-class DecomposedStripFilter
+class DecomposedStripFilter : public detail::AppendingForms<DecomposedStripFilter>
 {
 public:
     DecomposedStripFilter();
 
-    void feed(std::string_view chunk, std::string &out);
-    void finish(std::string &out);
-
-    // As TextFilter's: `out` must hold maxOutput(chunk.size()) bytes, maxOutput(0) for finish().
+    // feed() and finish() as TextFilter's, by the room rule (filter_types.h).
+    using AppendingForms::feed;
+    using AppendingForms::finish;
     static std::size_t maxOutput(std::size_t chunkSize);
     std::size_t feed(std::string_view chunk, char *out);
     std::size_t finish(char *out);

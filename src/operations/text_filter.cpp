@@ -3,6 +3,7 @@
 #include "text_filter.h"
 
 #include "filter_kernels.h"
+#include "held_bytes.h"
 
 #include <cassert>
 #include <cstring>
@@ -10,34 +11,6 @@
 
 namespace cistic {
 namespace {
-
-// The kernels look two bytes past what they filter; bytes gathered here have two NULs after
-// them, which start and end no line break or letter.
-template<std::size_t kCapacity>
-struct Gathered
-{
-    unsigned char bytes[kCapacity + 2]; // not zeroed: only the two after `count` need to be
-    std::size_t count = 0;
-
-    void append(const unsigned char *data, std::size_t size)
-    {
-        // The held bytes are at most two: a loop, not a call to memcpy.
-        if (size <= 2) {
-            for (std::size_t i = 0; i < size; ++i)
-                bytes[count + i] = data[i];
-        } else {
-            std::memcpy(bytes + count, data, size);
-        }
-        count += size;
-        bytes[count] = bytes[count + 1] = 0;
-    }
-};
-
-void copyHeld(unsigned char *held, const unsigned char *from, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        held[i] = from[i];
-}
 
 // Up to this size a chunk is gathered with the held bytes and filtered in one step: a text
 // filtered line by line (as the window does) is mostly made of such chunks.
@@ -80,32 +53,32 @@ std::size_t TextFilter::feed(std::string_view chunk, char *outChars)
     m_afterCr = m_settings.lineBreaks != LineBreaks::Keep && in[size - 1] == detail::kCr;
     if (size <= kSmallChunk) {
         // Filtered with what was held, but for what stays undecided.
-        Gathered<sizeof m_held + kSmallChunk> all;
+        detail::Gathered<sizeof m_held + kSmallChunk> all;
         all.append(m_held, m_heldCount);
         all.append(in, size);
         m_heldCount = detail::undecidedTail(all.bytes, all.count, m_settings);
         const std::size_t ready = all.count - m_heldCount;
-        copyHeld(m_held, all.bytes + ready, m_heldCount);
+        detail::copyHeld(m_held, all.bytes + ready, m_heldCount);
         return filter(all.bytes, ready, out);
     }
     // The held bytes, looking ahead into the chunk; the chunk where it is, but for its last two
     // bytes; those two, less what stays undecided.
-    Gathered<sizeof m_held + 2> head;
+    detail::Gathered<sizeof m_held + 2> head;
     head.append(m_held, m_heldCount);
     head.append(in, 2);
     std::size_t written = filter(head.bytes, m_heldCount, out);
     written += filter(in, size - 2, out + written);
-    Gathered<2> tail;
+    detail::Gathered<2> tail;
     tail.append(in + size - 2, 2);
     m_heldCount = detail::undecidedTail(tail.bytes, 2, m_settings);
-    copyHeld(m_held, tail.bytes + 2 - m_heldCount, m_heldCount);
+    detail::copyHeld(m_held, tail.bytes + 2 - m_heldCount, m_heldCount);
     return written + filter(tail.bytes, 2 - m_heldCount, out + written);
 }
 
 std::size_t TextFilter::finish(char *outChars)
 {
     auto *out = reinterpret_cast<unsigned char *>(outChars);
-    Gathered<sizeof m_held> held;
+    detail::Gathered<sizeof m_held> held;
     held.append(m_held, m_heldCount);
     std::size_t written = filter(held.bytes, held.count, out);
     const LineBreaks lineBreaks = m_settings.lineBreaks;
@@ -116,18 +89,6 @@ std::size_t TextFilter::finish(char *outChars)
     m_afterCr = false;
     m_state = {};
     return written;
-}
-
-void TextFilter::feed(std::string_view chunk, std::string &out)
-{
-    assert(!detail::overlaps(chunk, out.data(), out.capacity()));
-    detail::appendWritten(out, maxOutput(chunk.size()),
-                          [&](char *to) { return feed(chunk, to); });
-}
-
-void TextFilter::finish(std::string &out)
-{
-    detail::appendWritten(out, maxOutput(0), [&](char *to) { return finish(to); });
 }
 
 } // namespace cistic

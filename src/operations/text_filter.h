@@ -33,24 +33,18 @@ namespace cistic {
 //   filter.feed("čaj\r", out);   // out == "caj\n"
 //   filter.feed("\nkůň", out);   // out == "caj\nkun"
 //   filter.finish(out);          // out == "caj\nkun\n"
-class TextFilter
+class TextFilter : public detail::AppendingForms<TextFilter>
 {
 public:
     TextFilter(LineBreaks lineBreaks, bool removeCzechCharacters);
 
-    // Filters the next chunk and appends the result to `out`.
-    void feed(std::string_view chunk, std::string &out);
-
-    // Filters what was held back and ends the last line; call once, after the last chunk.
-    // The filter can then take a new stream.
-    void finish(std::string &out);
-
-    // The same two for a caller that filters into storage of its own (and so need not
-    // zero-fill a std::string first): `out` must hold maxOutput(chunk.size()) bytes, and
-    // maxOutput(0) for finish(); they return how many bytes they wrote, and write nothing past
-    // the room they are given. With LineBreaks::Keep, less room will do: over a stream the
-    // filter never writes more bytes than it has been fed, so room for the bytes fed and not
-    // yet written is enough.
+    // feed(chunk, out) and finish(out), appending to a std::string or (for a caller that need
+    // not zero-fill a std::string first) into storage of its own by the room rule
+    // (filter_types.h). finish() filters what was held back and ends the last line. With
+    // LineBreaks::Keep, less room will do: over a stream the filter never writes more bytes
+    // than it has been fed, so room for the bytes fed and not yet written is enough.
+    using AppendingForms::feed;
+    using AppendingForms::finish;
     static constexpr std::size_t maxOutput(std::size_t chunkSize)
     {
         return chunkSize + sizeof m_held + 1; // held bytes come out later; finish() ends a line

@@ -2,7 +2,8 @@
 
 #include "Application.h"
 
-#include "PlainTextArea.h"
+#include <QMessageBox>
+#include <QPointer>
 
 #include <new>
 
@@ -32,17 +33,18 @@ int Application::run()
     }
 }
 
-void Application::reportOutOfMemory()
+void Application::reportOutOfMemory(QWidget *parent)
 {
-    if (m_reportPending)
+    static bool pending = false;
+    if (pending)
         return;
-    m_reportPending = true;
-    // Queued, so that the box is not opened inside the event that failed (a paint, a drag).
+    pending = true;
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            PlainTextArea::reportOutOfMemory(activeWindow());
-            m_reportPending = false;
+        qApp,
+        [owner = QPointer<QWidget>(parent)] {
+            QMessageBox::warning(owner ? owner.data() : activeWindow(), tr("Nedostatek paměti"),
+                                 tr("Text je příliš velký pro dostupnou paměť."));
+            pending = false;
         },
         Qt::QueuedConnection);
 }

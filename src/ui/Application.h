@@ -23,9 +23,8 @@ public:
     // failure that came through it outside any event (as X11's selection requests can).
     int run();
 
-private:
-    // Tells the user once the failed event is over; failures until then are told once.
-    void reportOutOfMemory();
-
-    bool m_reportPending = false;
+    // Tells the user that a text is too large for the memory available, in a box over
+    // `parent` (else the active window), once the failed event is over: not inside a paint or
+    // a drag. Failures until the box is closed are told once.
+    static void reportOutOfMemory(QWidget *parent = nullptr);
 };

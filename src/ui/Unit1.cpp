@@ -3,10 +3,12 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "Application.h"
 #include "ComboBoxAccessibility.h"
 #include "ControlBehaviour.h"
 #include "FormScaling.h"
 #include "ScreenFit.h"
+#include "WindowFrame.h"
 #include "text_operations.h"
 
 #include <QGuiApplication>
@@ -60,7 +62,7 @@ void fillTarget(QWidget *form, PlainTextArea *target, Result result)
         }
     }
     if (outOfMemory)
-        PlainTextArea::reportOutOfMemory(form);
+        Application::reportOutOfMemory(form);
 }
 
 } // namespace
@@ -74,6 +76,7 @@ TForm1::TForm1(QWidget *parent)
 
     // The layout is drawn in pixels for the platform's usual font; a larger one scales it.
     scaleToCaptions(this);
+    allowMaximising(this);
 
     // The generated code applies only the form's size; its designed position is kept in the
     // form as a property. setGeometry() places the client area, frame and title bar outside.

@@ -16,6 +16,7 @@
 
 #include "czech_letters.h"
 #include "filter_kernels.h"
+#include "join_lines.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -169,9 +171,10 @@ hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
 // any machine. On a little-endian one the bytes are read back as one word at exactly the size
 // stored, so that the load is served straight from the store; elsewhere they are put together
 // one by one.
-std::uint64_t maskBits(D d, hn::Mask<D> mask)
+template<class DD>
+std::uint64_t maskBits(DD d, hn::Mask<DD> mask)
 {
-    constexpr std::size_t kBytes = (hn::MaxLanes(D()) + 7) / 8;
+    constexpr std::size_t kBytes = (hn::MaxLanes(DD()) + 7) / 8;
     using Word = std::conditional_t<
         kBytes <= 1, std::uint8_t,
         std::conditional_t<kBytes <= 2, std::uint16_t,
@@ -287,15 +290,17 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
         // quotes and dashes): only a vector with one of them looks for CR LF and separators.
         bool crOrE2 = false;
         if constexpr (kFindBreaks) {
-            lineBreak = hn::Eq(byte, hn::Set(d, '\n'));
-            const auto cr = hn::Eq(byte, hn::Set(d, '\r'));
-            const auto e2 = hn::Eq(byte, hn::Set(d, 0xE2));
+            // line_breaks.h's rule, a vector at a time.
+            lineBreak = hn::Eq(byte, hn::Set(d, kLf));
+            const auto cr = hn::Eq(byte, hn::Set(d, kCr));
+            const auto e2 = hn::Eq(byte, hn::Set(d, kSeparatorLead));
             crOrE2 = !hn::AllFalse(d, hn::Or(cr, e2));
             if (crOrE2) {
-                crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, '\n')));
+                crBeforeLf = hn::And(cr, hn::Eq(next, hn::Set(d, kLf)));
                 separator = hn::And(
-                    hn::And(e2, hn::Eq(next, hn::Set(d, 0x80))),
-                    hn::Eq(hn::And(afterNext, hn::Set(d, 0xFE)), hn::Set(d, 0xA8)));
+                    hn::And(e2, hn::Eq(next, hn::Set(d, kSeparatorSecond))),
+                    hn::Eq(hn::And(afterNext, hn::Set(d, kSeparatorThirdMask)),
+                           hn::Set(d, kSeparatorThird)));
                 lineBreak = hn::Or(hn::Or(lineBreak, hn::AndNot(crBeforeLf, cr)), separator);
             }
         }
@@ -361,6 +366,8 @@ std::size_t FilterWithVectors(const unsigned char *in, std::size_t count, unsign
     return written + filterPortable(in + done, count - done, out + written, settings, state);
 }
 
+#include "simd/copy_lines-inl.h"
+
 } // namespace cistic::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -411,26 +418,28 @@ static std::int64_t supportedX86Targets()
 static std::vector<VectorTarget> supportedTargets()
 {
     std::vector<VectorTarget> targets;
-    const auto add = [&](std::int64_t target, FilterKernel kernel) {
+    const auto add = [&](std::int64_t target, FilterKernel kernel, CopyLinesFor copyLines) {
         if (kernel && std::ranges::find(targets, kernel, &VectorTarget::kernel) == targets.end())
-            targets.push_back({hwy::TargetName(target), kernel});
+            targets.push_back({hwy::TargetName(target), kernel, copyLines});
     };
 #if HWY_ARCH_X86
     // HWY_CHOOSE_x is the target's function, or null where the build did not make it.
-    const std::pair<std::int64_t, FilterKernel> widestFirst[] = {
-        {HWY_AVX3_DL, HWY_CHOOSE_AVX3_DL(FilterWithVectors)},
-        {HWY_AVX3, HWY_CHOOSE_AVX3(FilterWithVectors)},
-        {HWY_AVX2, HWY_CHOOSE_AVX2(FilterWithVectors)},
-        {HWY_SSE4, HWY_CHOOSE_SSE4(FilterWithVectors)},
-        {HWY_SSSE3, HWY_CHOOSE_SSSE3(FilterWithVectors)},
+    const std::tuple<std::int64_t, FilterKernel, CopyLinesFor> widestFirst[] = {
+        {HWY_AVX3_DL, HWY_CHOOSE_AVX3_DL(FilterWithVectors),
+         HWY_CHOOSE_AVX3_DL(CopyLinesForTarget)},
+        {HWY_AVX3, HWY_CHOOSE_AVX3(FilterWithVectors), HWY_CHOOSE_AVX3(CopyLinesForTarget)},
+        {HWY_AVX2, HWY_CHOOSE_AVX2(FilterWithVectors), HWY_CHOOSE_AVX2(CopyLinesForTarget)},
+        {HWY_SSE4, HWY_CHOOSE_SSE4(FilterWithVectors), HWY_CHOOSE_SSE4(CopyLinesForTarget)},
+        {HWY_SSSE3, HWY_CHOOSE_SSSE3(FilterWithVectors), HWY_CHOOSE_SSSE3(CopyLinesForTarget)},
     };
     const std::int64_t supported = supportedX86Targets();
-    for (const auto &[target, kernel] : widestFirst) {
+    for (const auto &[target, kernel, copyLines] : widestFirst) {
         if (supported & target)
-            add(target, kernel);
+            add(target, kernel, copyLines);
     }
 #endif
-    add(HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(FilterWithVectors));
+    add(HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(FilterWithVectors),
+        &HWY_STATIC_DISPATCH(CopyLinesForTarget));
     return targets;
 }
 

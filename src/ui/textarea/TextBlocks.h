@@ -15,8 +15,9 @@
 // - A block holds at most `bound` UTF-16 units, unless one character with its marks is longer:
 //   "abcd efgh" is "abcd " | +"efgh".
 // - A cut goes after the last space or tab in the second half of the bound, else at the bound,
-//   moved back off a surrogate pair or a combining mark: "abcdefgh" is "abcde" | +"fgh";
-//   "abcdé" with é as e and U+0301 is "abcd" | +"é".
+//   moved back to a grapheme boundary, off a surrogate pair, a combining mark or an emoji
+//   sequence joined by U+200D: "abcdefgh" is "abcde" | +"fgh"; "abcdé" with é as e and
+//   U+0301 is "abcd" | +"é".
 // - The first block carries no joint mark (a mark there would pass to blocks inserted after).
 // - No block at a joint is empty: "abcd " | +"" | +"efgh" becomes "abcd " | +"efgh".
 // - Two pieces of a line that fit in one block are one block: "ab" | +"cd" becomes "abcd".
@@ -63,7 +64,7 @@ void removeSelectedText(QTextCursor &cursor);
 
 // The position at which `text`, longer than `bound`, is cut: just after the last space within
 // the second half of the bound, so that no word is cut in two, or else at the bound, moved back
-// so that no surrogate pair or combining mark is parted from its character.
+// to a grapheme boundary, so that nothing the user sees as one character is parted.
 qsizetype cutPosition(QStringView text, qsizetype bound);
 
 // Inserts `text` at `cursor` in blocks of at most `bound` units, with joints inside long lines.
@@ -86,35 +87,12 @@ void normalize(QTextCursor &cursor, int from, int to, qsizetype bound);
 // (U+2028 included), nothing at a joint, every other character as it is.
 QString logicalText(const QTextDocument *document, int from, int to);
 
-// Where the joints are, so that a document position can be turned into an offset in the text
-// the user knows (a joint takes no offset) and back, in a binary search. Kept up to date from
-// QTextDocument::contentsChange, it costs a vector of one int per joint: 2,600 for a line of ten
-// megabytes at the default bound.
-//
-//   blocks "abc " | +"def" | "gh" (+ marks a joint): starts() == {5}
-//   logicalPosition(4) == 4 and logicalPosition(5) == 4 (both sides of the joint)
-//   logicalPosition(9) == 8 (the "g", after the line break)
-//   documentPosition(4) == 5 (after the joint, where the "d" is)
-class JointIndex
-{
-public:
-    // Finds every joint again.
-    void reset(const QTextDocument *document);
-    // Follows a change of `removed` positions replaced by `added` at `from`, as contentsChange
-    // reports it, with the blocks that start in the changed range looked at again.
-    void update(const QTextDocument *document, int from, int removed, int added);
-
-    int logicalPosition(int position) const;
-    int documentPosition(int logical) const;
-    // The joints whose block boundary lies in the document positions from..to-1.
-    int countIn(int from, int to) const;
-
-    const std::vector<int> &starts() const { return m_starts; }
-
-private:
-    // The positions where joint blocks start, ascending; the boundary is just before each.
-    std::vector<int> m_starts;
-};
+// For the tests: the n-th call from now that would ask Qt for memory while blocks are cut,
+// joined, marked or inserted (insertBlocks(), normalize(), isNormal(), setJoint(),
+// removeSelectedText()) throws std::bad_alloc instead, as if the allocation had failed; 0
+// turns this off. allocationFailurePending() says whether that call is still to come.
+void failAllocation(int n);
+bool allocationFailurePending();
 
 // The whole text's line list in UTF-8: each line without its line break, an empty last line
 // left out. Each line's buffer is sized once.

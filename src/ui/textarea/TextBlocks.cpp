@@ -3,16 +3,28 @@
 #include "TextBlocks.h"
 
 #include <QStringEncoder>
+#include <QTextBoundaryFinder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace TextBlocks {
 
 namespace {
+
+int placesBeforeFailure = 0;
+
+// Called before each call that asks Qt for memory while blocks are cut or read: where a test
+// asked for it, this one fails instead (see failAllocation()).
+void allocating()
+{
+    if (placesBeforeFailure > 0 && --placesBeforeFailure == 0)
+        throw std::bad_alloc();
+}
 
 // The characters at which QTextCursor::insertText() starts a new block.
 bool isBlockEnd(QChar c)
@@ -48,6 +60,7 @@ void mergeWithNext(QTextCursor &cursor, const QTextBlock &block)
 {
     const bool joint = isJoint(block);
     cursor.setPosition(block.position() + block.length() - 1);
+    allocating();
     cursor.deleteChar();
     setJoint(cursor, joint);
 }
@@ -64,6 +77,7 @@ bool needsWork(const QTextBlock &block, qsizetype bound)
     if (!block.previous().isValid() && block.blockFormat().boolProperty(kJointProperty))
         return true;
     if (block.length() - 1 > bound) {
+        allocating();
         const QString text = block.text();
         if (cutPosition(text, bound) < text.size())
             return true;
@@ -118,22 +132,37 @@ std::size_t utf8Size(QStringView text)
     return size;
 }
 
-// Whether a block may end before text[i]: not inside a surrogate pair, and not between a
-// character and a combining mark that belongs to it.
-bool isCutPoint(QStringView text, qsizetype i)
+// The last grapheme boundary (QTextBoundaryFinder::Grapheme) in 1..bound of `text`, where a
+// block may end without parting a surrogate pair, a character and its combining marks, or an
+// emoji sequence joined by U+200D; 0 when one cluster reaches over all of them. Unicode's rules
+// look at the characters around a boundary: a window around the bound is read, not all of a
+// long line, and widened only while no boundary shows in it.
+qsizetype graphemeBoundaryBefore(QStringView text, qsizetype bound)
 {
-    if (i <= 0 || i >= text.size())
-        return false;
-    if (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate())
-        return false;
-    switch (text[i].category()) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return false;
-    default:
-        return true;
+    constexpr qsizetype kContext = 64;
+    const qsizetype to = std::min(text.size(), bound + kContext);
+    for (qsizetype context = kContext;; context *= 8) {
+        const qsizetype from = std::max<qsizetype>(0, bound - context);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data() + from,
+                                   to - from);
+        finder.setPosition(bound - from);
+        if (finder.isAtBoundary() && bound > from)
+            return bound;
+        const qsizetype before = finder.toPreviousBoundary();
+        if (before > 0)
+            return from + before;
+        if (from == 0)
+            return 0;
     }
+}
+
+// The first grapheme boundary after `bound`, or the end of `text`.
+qsizetype graphemeBoundaryAfter(QStringView text, qsizetype bound)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    finder.setPosition(bound);
+    const qsizetype after = finder.toNextBoundary();
+    return after < 0 ? text.size() : after;
 }
 
 } // namespace
@@ -156,6 +185,7 @@ void setJoint(QTextCursor &cursor, bool joint)
         format.setProperty(kJointProperty, true);
     else
         format.clearProperty(kJointProperty);
+    allocating();
     cursor.setBlockFormat(format);
 }
 
@@ -164,6 +194,7 @@ void removeSelectedText(QTextCursor &cursor)
     if (!cursor.hasSelection())
         return;
     const bool joint = isJoint(cursor.document()->findBlock(cursor.selectionStart()));
+    allocating();
     cursor.removeSelectedText();
     setJoint(cursor, joint);
 }
@@ -182,16 +213,9 @@ qsizetype cutPosition(QStringView text, qsizetype bound)
     }
     if (afterSpace > 0)
         return afterSpace;
-    qsizetype cut = bound;
-    while (cut > 0 && !isCutPoint(text, cut))
-        --cut;
-    if (cut == 0) {
-        // A character with more marks than the bound holds: the block takes all of it.
-        cut = bound;
-        while (cut < text.size() && !isCutPoint(text, cut))
-            ++cut;
-    }
-    return cut;
+    const qsizetype cut = graphemeBoundaryBefore(text, bound);
+    // A cluster longer than the bound (a character with many marks): the block takes all of it.
+    return cut > 0 ? cut : graphemeBoundaryAfter(text, bound);
 }
 
 void insertBlocks(QTextCursor &cursor, QString &text, qsizetype bound)
@@ -211,8 +235,10 @@ void insertBlocks(QTextCursor &cursor, QString &text, qsizetype bound)
     bool inJointBlock = cursor.blockFormat().boolProperty(kJointProperty);
 
     const auto flush = [&] {
-        if (write > runStart)
+        if (write > runStart) {
+            allocating();
             cursor.insertText(QString::fromRawData(data + runStart, write - runStart));
+        }
         runStart = write;
     };
     const auto breakBlock = [&](bool joint) {
@@ -220,6 +246,7 @@ void insertBlocks(QTextCursor &cursor, QString &text, qsizetype bound)
             data[write++] = QChar::ParagraphSeparator;
         } else {
             flush();
+            allocating();
             cursor.insertBlock(joint ? jointFormat : plainFormat);
             inJointBlock = joint;
         }
@@ -315,15 +342,19 @@ void normalize(QTextCursor &cursor, int from, int to, qsizetype bound)
             again();
             continue;
         }
+        if (block.length() - 1 > bound)
+            allocating();
         const QString text = block.length() - 1 > bound ? block.text() : QString();
         const qsizetype cut = text.isEmpty() ? 0 : cutPosition(text, bound);
         if (cut > 0 && cut < text.size()) {
             cursor.setPosition(block.position() + int(cut));
+            allocating();
             if (text[cut - 1] == QChar::LineSeparator) {
                 // Split first: at a block's start, insertBlock() would give its format to the
                 // empty block before.
                 cursor.insertBlock(blockFormat(false));
                 cursor.setPosition(cursor.position() - 1);
+                allocating();
                 cursor.deletePreviousChar();
             } else {
                 cursor.insertBlock(blockFormat(true));
@@ -354,58 +385,14 @@ QString logicalText(const QTextDocument *document, int from, int to)
     return text;
 }
 
-void JointIndex::reset(const QTextDocument *document)
+void failAllocation(int n)
 {
-    m_starts.clear();
-    update(document, 0, 0, document->characterCount());
+    placesBeforeFailure = std::max(0, n);
 }
 
-void JointIndex::update(const QTextDocument *document, int from, int removed, int added)
+bool allocationFailurePending()
 {
-    // A joint at `from` itself keeps its boundary, but may have lost its mark: looked at again.
-    const auto first = std::lower_bound(m_starts.begin(), m_starts.end(), from);
-    const auto last = std::upper_bound(first, m_starts.end(), from + removed);
-    for (auto it = last; it != m_starts.end(); ++it)
-        *it += added - removed;
-    const auto at = m_starts.erase(first, last);
-
-    std::vector<int> found;
-    for (QTextBlock block = document->findBlock(from);
-         block.isValid() && block.position() <= from + added; block = block.next()) {
-        if (block.position() >= from && isJoint(block))
-            found.push_back(block.position());
-    }
-    m_starts.insert(at, found.begin(), found.end());
-}
-
-int JointIndex::logicalPosition(int position) const
-{
-    const auto before = std::upper_bound(m_starts.begin(), m_starts.end(), position);
-    return position - int(before - m_starts.begin());
-}
-
-int JointIndex::documentPosition(int logical) const
-{
-    // The i-th joint (from 0) starts at logical offset m_starts[i] - (i + 1); those up to
-    // `logical` lie before the position.
-    int low = 0;
-    int high = int(m_starts.size());
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (m_starts[std::size_t(middle)] - (middle + 1) <= logical)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return logical + low;
-}
-
-int JointIndex::countIn(int from, int to) const
-{
-    // The boundary of a joint block that starts at p is position p - 1.
-    const auto first = std::lower_bound(m_starts.begin(), m_starts.end(), from + 1);
-    const auto last = std::upper_bound(first, m_starts.end(), to);
-    return int(last - first);
+    return placesBeforeFailure > 0;
 }
 
 std::vector<std::string> lineList(const QTextDocument *document)

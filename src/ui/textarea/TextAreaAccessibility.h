@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What assistive technology gets from a PlainTextArea: the text as the user knows it.
+// What assistive technology reads of a text area that holds its text in bounded blocks (a
+// LogicalTextArea): the text as the user knows it.
+//
+// What holds: offsets, texts, rows and lines are those of the text the user knows, a joint
+// taking none; its edits are made as a paste makes them, one undo step each.
 
 #pragma once
 
@@ -11,8 +15,8 @@
 // Qt's own interface for a plain text area reads each block as a paragraph, so that every soft
 // joint would reach a screen reader as a line break and shift every offset after it. Installs,
 // once, an interface that speaks in offsets of the text as the user knows it (a joint takes
-// none, a line break is one LF), and an update handler that translates Qt's text events for
-// the areas into those offsets. An update handler installed before stays the next in line.
+// none, a line break is one LF), and the translation of Qt's text events for the areas into
+// those offsets (see AccessibleEvents.h).
 void installTextAreaAccessibility();
 
 // A string read by the rules QAccessibleTextInterface applies to whatever its text() gives:

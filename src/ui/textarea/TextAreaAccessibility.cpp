@@ -2,11 +2,13 @@
 
 #include "TextAreaAccessibility.h"
 
-#include "PlainTextArea.h"
+#include "AccessibleEvents.h"
+#include "LogicalTextArea.h"
 #include "TextBlocks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -17,22 +19,23 @@
 
 namespace {
 
-// How far either side of an offset its character, word and sentence are looked for: a word or
-// sentence longer than this is cut there. Reading the whole of a ten-megabyte line for one word
+// How far either side of an offset its character and sentence are looked for: a sentence
+// longer than this is cut there. Reading the whole of a ten-megabyte line for one word
 // at each step of the caret would make the line slow to read.
 constexpr int kReach = 8192;
 
 enum class Side { Before, At, After };
 
-// A PlainTextArea as assistive technology reads and edits it, in offsets of the text the user
-// knows (see PlainTextArea::logicalPosition()).
+// A text area as assistive technology reads and edits it, in offsets of the text the user
+// knows (see LogicalTextArea.h).
 class TextAreaInterface : public QAccessibleWidget,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface
 {
 public:
-    explicit TextAreaInterface(PlainTextArea *area)
+    TextAreaInterface(QPlainTextEdit *area, LogicalTextArea *logical)
         : QAccessibleWidget(area, QAccessible::EditableText)
+        , m_logical(logical)
     {
     }
 
@@ -58,7 +61,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return area()->logicalText();
+            return TextBlocks::logicalText(document(), 0, lastPosition());
         return QAccessibleWidget::text(t);
     }
 
@@ -71,8 +74,8 @@ public:
         const int count = characterCount();
         start = std::clamp(start, 0, count);
         end = std::clamp(end, start, count);
-        return TextBlocks::logicalText(document(), area()->documentPosition(start),
-                                       area()->documentPosition(end));
+        return TextBlocks::logicalText(document(), joints().documentPosition(start),
+                                       joints().documentPosition(end));
     }
 
     int cursorPosition() const override { return logical(area()->textCursor().position()); }
@@ -161,35 +164,89 @@ public:
     // Qt's own interface for QPlainTextEdit does not scroll either.
     void scrollToSubstring(int, int) override {}
 
-    QString attributes(int, int *start, int *end) const override
+    // The IAccessible2 text attributes that Qt's interface for a plain text area gives: of the
+    // character at the offset, over the line that holds it (a plain area's text has one format
+    // per block, and a line here is all of its blocks); at a line break, over the break alone.
+    QString attributes(int offset, int *start, int *end) const override
     {
-        *start = 0;
-        *end = characterCount();
-        return {};
+        const int count = characterCount();
+        // IAccessible2 asks for -1 as the end and -2 as the caret.
+        if (offset == -2)
+            offset = cursorPosition();
+        if (offset == -1 || offset == count)
+            offset = count - 1;
+        if (offset < 0 || offset > count) {
+            *start = *end = -1;
+            return {};
+        }
+        const auto [first, last] = lineAround(offset);
+        *start = offset < last ? first : last;
+        *end = offset < last ? last : last + 1;
+        QTextCursor cursor(document());
+        cursor.setPosition(documentPosition(offset));
+        const QTextBlock block = cursor.block();
+        QTextCharFormat format = block.charFormat();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().contains(cursor.position())) {
+                format = it.fragment().charFormat();
+                break;
+            }
+        }
+        const QFont font = format.font();
+        QString attributes;
+        const auto add = [&](const char *key, const QString &value) {
+            attributes += QLatin1String(key) + u':' + value + u';';
+        };
+        QString family = font.families().value(0);
+        if (!family.isEmpty()) {
+            for (const QChar special : {u'\\', u':', u',', u'=', u';', u'"'})
+                family.replace(special, QString(u'\\') + special);
+            add("font-family", u'"' + family + u'"');
+        }
+        if (const int size = int(font.pointSize()))
+            add("font-size", QString::number(size) + QLatin1String("pt"));
+        add("font-weight", QLatin1String(font.weight() > QFont::Normal ? "bold" : "normal"));
+        add("font-style", QLatin1String(font.style() == QFont::StyleItalic    ? "italic"
+                                        : font.style() == QFont::StyleOblique ? "oblique"
+                                                                              : "normal"));
+        if (block.textDirection() == Qt::RightToLeft)
+            add("writing-mode", QStringLiteral("rl"));
+        add("text-position", QStringLiteral("baseline"));
+        const Qt::Alignment alignment = cursor.blockFormat().alignment();
+        if (alignment & Qt::AlignRight)
+            add("text-align", QStringLiteral("right"));
+        else if (alignment & Qt::AlignHCenter)
+            add("text-align", QStringLiteral("center"));
+        else if (alignment & Qt::AlignJustify)
+            add("text-align", QStringLiteral("justify"));
+        else
+            add("text-align", QStringLiteral("left"));
+        return attributes;
     }
 
     // QAccessibleEditableTextInterface: edits as a paste makes them.
 
-    void deleteText(int start, int end) override { area()->replaceLogicalRange(start, end, {}); }
+    void deleteText(int start, int end) override { m_logical->replaceLogicalRange(start, end, {}); }
 
     void insertText(int offset, const QString &text) override
     {
-        area()->replaceLogicalRange(offset, offset, text);
+        m_logical->replaceLogicalRange(offset, offset, text);
     }
 
     void replaceText(int start, int end, const QString &text) override
     {
-        area()->replaceLogicalRange(start, end, text);
+        m_logical->replaceLogicalRange(start, end, text);
     }
 
 private:
-    PlainTextArea *area() const { return static_cast<PlainTextArea *>(widget()); }
+    QPlainTextEdit *area() const { return static_cast<QPlainTextEdit *>(widget()); }
+    const TextBlocks::JointIndex &joints() const { return m_logical->joints(); }
     QTextDocument *document() const { return area()->document(); }
     int lastPosition() const { return document()->characterCount() - 1; }
-    int logical(int position) const { return area()->logicalPosition(position); }
+    int logical(int position) const { return joints().logicalPosition(position); }
     int documentPosition(int offset) const
     {
-        return area()->documentPosition(std::clamp(offset, 0, characterCount()));
+        return joints().documentPosition(std::clamp(offset, 0, characterCount()));
     }
 
     QString textNear(Side side, int offset, QAccessible::TextBoundaryType type, int *start,
@@ -205,6 +262,8 @@ private:
         if (offset < 0 || offset > count)
             return {};
         switch (type) {
+        case QAccessible::WordBoundary:
+            return wordNear(side, offset, start, end);
         case QAccessible::LineBoundary:
             return rowNear(side, offset, start, end);
         case QAccessible::ParagraphBoundary:
@@ -247,6 +306,59 @@ private:
             *end += from;
         }
         return found;
+    }
+
+    // The word around `offset` as Qt's interface for a plain text area finds it: by a cursor's
+    // moves to the start and to the end of a word, in a block that holds the line. The cursor
+    // moves here in a document of its own that holds the piece of the line around the offset
+    // up to a space on either side, or to the line's end, which no word crosses: a word is
+    // whole whatever its length, and read across the joints in it. [first, second).
+    std::pair<int, int> wordAround(int offset) const
+    {
+        const auto [lineStart, lineEnd] = lineAround(offset);
+        // Two characters beyond the space, for the rules that look past a boundary. The text
+        // is read around the offset, and further while no space shows: a line of megabytes is
+        // not read for each word.
+        constexpr int kContext = 2;
+        int from = offset;
+        int to = offset;
+        for (int reach = kReach;; reach *= 4) {
+            const int readFrom = std::max(lineStart, offset - reach);
+            const int readTo = std::min(lineEnd, offset + reach);
+            const QString read = text(readFrom, readTo);
+            from = offset;
+            while (from > readFrom && !read.at(from - 1 - readFrom).isSpace())
+                --from;
+            to = offset;
+            while (to < readTo && !read.at(to - readFrom).isSpace())
+                ++to;
+            if ((from > readFrom || readFrom == lineStart) && (to < readTo || readTo == lineEnd))
+                break;
+        }
+        from = std::max(lineStart, from - kContext);
+        to = std::min(lineEnd, to + kContext);
+        QTextDocument piece(text(from, to));
+        QTextCursor cursor(&piece);
+        cursor.setPosition(offset - from);
+        cursor.movePosition(QTextCursor::StartOfWord);
+        const int first = cursor.position();
+        cursor.movePosition(QTextCursor::EndOfWord);
+        return {from + first, from + cursor.position()};
+    }
+
+    // Words as Qt's interface for a plain text area reads them: the one before is the word
+    // just before this one's start (the first word's is the word itself), the one after the
+    // word at this one's end.
+    QString wordNear(Side side, int offset, int *start, int *end) const
+    {
+        auto [first, last] = wordAround(offset);
+        if (side == Side::Before && first > 0)
+            std::tie(first, last) = wordAround(first - 1);
+        else if (side == Side::After)
+            std::tie(first, last) = wordAround(last);
+        *start = first;
+        *end = last;
+        return text(first, last);
     }
 
     // The line around `offset`, between line breaks: [first, second) without its LF.
@@ -349,103 +461,19 @@ private:
         *end = logical(last);
         return text(*start, *end);
     }
+
+    LogicalTextArea *const m_logical;
 };
 
 QAccessibleInterface *textAreaFactory(const QString &className, QObject *object)
 {
     if (className != QLatin1String("PlainTextArea") || !object || !object->isWidgetType())
         return nullptr;
-    return new TextAreaInterface(static_cast<PlainTextArea *>(object));
-}
-
-QAccessible::UpdateHandler nextHandler = nullptr;
-void translateTextEvents(QAccessibleEvent *event);
-
-// Hands an event on to the handler installed before, or else to the platform.
-void passOn(QAccessibleEvent *event)
-{
-    if (nextHandler) {
-        nextHandler(event);
-        return;
-    }
-    QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(translateTextEvents);
-}
-
-// Qt reports an area's changes and caret in document positions, with a paragraph separator
-// for every block boundary. Here they become offsets and texts the user knows. Qt reports a
-// change before the area's joint index has followed it, so that the index still describes
-// the text before the change: right for where the change starts and for what it removed.
-void translateTextEvents(QAccessibleEvent *event)
-{
-    const auto *area = qobject_cast<const PlainTextArea *>(event->object());
-    if (!area) {
-        passOn(event);
-        return;
-    }
-    QObject *const object = event->object();
-    const TextBlocks::JointIndex &joints = area->joints();
-    const QTextDocument *const document = area->document();
-    switch (event->type()) {
-    case QAccessible::TextInserted:
-    case QAccessible::TextRemoved:
-    case QAccessible::TextUpdated: {
-        int position = 0;
-        int removed = 0;
-        int added = 0;
-        if (event->type() == QAccessible::TextInserted) {
-            const auto *insertion = static_cast<const QAccessibleTextInsertEvent *>(event);
-            position = insertion->changePosition();
-            added = int(insertion->textInserted().size());
-        } else if (event->type() == QAccessible::TextRemoved) {
-            const auto *removal = static_cast<const QAccessibleTextRemoveEvent *>(event);
-            position = removal->changePosition();
-            removed = int(removal->textRemoved().size());
-        } else {
-            const auto *update = static_cast<const QAccessibleTextUpdateEvent *>(event);
-            position = update->changePosition();
-            removed = int(update->textRemoved().size());
-            added = int(update->textInserted().size());
-        }
-        const int offset = joints.logicalPosition(position);
-        // Qt does not keep the removed text either: its length is what counts.
-        const QString removedText(removed - joints.countIn(position, position + removed), u' ');
-        const int addedEnd = std::min(position + added, document->characterCount() - 1);
-        const QString addedText = TextBlocks::logicalText(document, position, addedEnd);
-        if (removedText.isEmpty() && addedText.isEmpty())
-            return; // blocks cut or joined again, the text unchanged
-        if (removedText.isEmpty()) {
-            QAccessibleTextInsertEvent translated(object, offset, addedText);
-            passOn(&translated);
-        } else if (addedText.isEmpty()) {
-            QAccessibleTextRemoveEvent translated(object, offset, removedText);
-            passOn(&translated);
-        } else {
-            QAccessibleTextUpdateEvent translated(object, offset, removedText, addedText);
-            passOn(&translated);
-        }
-        return;
-    }
-    case QAccessible::TextSelectionChanged: {
-        const auto *selection = static_cast<const QAccessibleTextSelectionEvent *>(event);
-        QAccessibleTextSelectionEvent translated(
-            object, joints.logicalPosition(selection->selectionStart()),
-            joints.logicalPosition(selection->selectionEnd()));
-        translated.setCursorPosition(joints.logicalPosition(selection->cursorPosition()));
-        passOn(&translated);
-        return;
-    }
-    case QAccessible::TextCaretMoved: {
-        const auto *caret = static_cast<const QAccessibleTextCursorEvent *>(event);
-        QAccessibleTextCursorEvent translated(object,
-                                              joints.logicalPosition(caret->cursorPosition()));
-        passOn(&translated);
-        return;
-    }
-    default:
-        passOn(event);
-    }
+    auto *area = qobject_cast<QPlainTextEdit *>(object);
+    auto *logical = dynamic_cast<LogicalTextArea *>(object);
+    if (!area || !logical)
+        return nullptr;
+    return new TextAreaInterface(area, logical);
 }
 
 } // namespace
@@ -454,7 +482,7 @@ void installTextAreaAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(textAreaFactory);
-        nextHandler = QAccessible::installUpdateHandler(translateTextEvents);
+        installTextEventTranslation();
         return true;
     }();
     Q_UNUSED(installed)

@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: MIT
+
+#include "EditTracking.h"
+
+#include "Application.h"
+
+#include <QAbstractUndoItem>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace {
+
+// The last command of an undo step whose blocks were cut again after the edit: a redo puts the
+// caret after the step's last change, which is then a cut, up to a bound away from the edit.
+// This one tells the tracking, when the step is redone, where the edit and the cutting left
+// the caret: a redo brings back the document as they left it, blocks and all.
+class CaretAfterEdit : public QAbstractUndoItem
+{
+public:
+    CaretAfterEdit(int &redoneCaret, int caret)
+        : m_redoneCaret(redoneCaret)
+        , m_caret(caret)
+    {
+    }
+    void undo() override {}
+    void redo() override { m_redoneCaret = m_caret; }
+
+private:
+    int &m_redoneCaret;
+    const int m_caret;
+};
+
+} // namespace
+
+EditTracking::EditTracking(QPlainTextEdit *area)
+    : m_area(area)
+{
+    QTextDocument *const document = area->document();
+    QObject::connect(document, &QTextDocument::contentsChange, area,
+                     [this, document](int position, int removed, int added) {
+                         m_joints.update(document, position, removed, added);
+                         for (Scope *scope = m_scope; scope; scope = scope->m_outer) {
+                             scope->m_changeFrom = std::min(scope->m_changeFrom, position);
+                             scope->m_changeTo = std::max(scope->m_changeTo, position + added);
+                         }
+                     });
+    QObject::connect(document, &QTextDocument::undoCommandAdded, area, [this] {
+        m_recorded = true;
+        for (Scope *scope = m_scope; scope; scope = scope->m_outer)
+            scope->m_recorded = true;
+    });
+}
+
+// Running out of memory closes the edit block before anything else. Inside a Scope the edit
+// is taken back when the scope ends: Qt's drop has an edit block of its own open around this,
+// which no undo may cross, and which Qt closes only when this returns.
+bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()> &change)
+{
+    return edit(cursor, change, false);
+}
+
+bool EditTracking::continuesTyping(const QTextCursor &cursor) const
+{
+    const QTextDocument *const document = m_area->document();
+    return !cursor.hasSelection() && !m_typingEnd.isNull()
+           && m_typingEnd.position() == cursor.position()
+           && document->availableUndoSteps() == m_typingCommands
+           && !document->isRedoAvailable();
+}
+
+bool EditTracking::typeInBlocks(QTextCursor &cursor, const QString &text)
+{
+    const bool join = continuesTyping(cursor);
+    if (!edit(cursor, [&] { cursor.insertText(text); }, join)) {
+        m_typingEnd = QTextCursor();
+        return false;
+    }
+    m_typingEnd = cursor;
+    m_typingCommands = m_area->document()->availableUndoSteps();
+    return true;
+}
+
+bool EditTracking::edit(QTextCursor &cursor, const std::function<void()> &edit, bool join)
+{
+    m_recorded = false;
+    if (join)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
+    try {
+        TextBlocks::removeSelectedText(cursor);
+        const int from = cursor.position();
+        edit();
+        QTextCursor cutting(cursor.document());
+        const int commands = cursor.document()->availableUndoSteps();
+        TextBlocks::normalize(cutting, std::min(from, cursor.position()),
+                              std::max(from, cursor.position()), m_bound);
+        if (cursor.document()->availableUndoSteps() > commands)
+            rememberCaret(cursor.position());
+        cursor.endEditBlock();
+    } catch (const std::bad_alloc &) {
+        cursor.endEditBlock();
+        if (m_scope)
+            m_scope->m_failed = true;
+        else
+            takeBackFailedEdit(m_recorded);
+        return false;
+    }
+    return true;
+}
+
+void EditTracking::rememberCaret(int position)
+{
+    m_area->document()->appendUndoItem(new CaretAfterEdit(m_redoneCaret, position));
+}
+
+void EditTracking::mendRemovedSelection()
+{
+    if (!m_scope)
+        return;
+    QTextCursor mending(m_area->document());
+    m_scope->mendRemovedSelection(mending);
+    m_scope->forgetSelection();
+}
+
+// Qt's drop calls insertFromMimeData() inside an edit block of its own, and a document tells
+// its layout of changes only when the outermost edit block ends: until then each block that the
+// edit changed keeps the rows of its old text. setTextCursor() and ensureCursorVisible() look up
+// the caret's row there, and QPlainTextEdit does not check that the row it finds exists.
+void EditTracking::placeCaret(const QTextCursor &cursor)
+{
+    if (m_scope) {
+        m_scope->m_caret = cursor;
+        return;
+    }
+    m_area->setTextCursor(cursor);
+    m_area->ensureCursorVisible();
+}
+
+// What was done of the failed edit goes again, as the one undo step it made, and cannot be
+// redone either.
+void EditTracking::takeBackFailedEdit(bool recorded)
+{
+    QTextDocument *const document = m_area->document();
+    if (recorded) {
+        document->undo();
+        document->clearUndoRedoStacks(QTextDocument::RedoStack);
+    }
+    Application::reportOutOfMemory(m_area);
+}
+
+EditTracking::Scope::Scope(EditTracking &tracking)
+    : m_tracking(tracking)
+    , m_outer(tracking.m_scope)
+    , m_changeFrom(std::numeric_limits<int>::max())
+    , m_undoCommands(tracking.m_area->document()->availableUndoSteps())
+{
+    tracking.m_scope = this;
+    const QTextDocument *const document = tracking.m_area->document();
+    const QTextCursor cursor = tracking.m_area->textCursor();
+    const QTextBlock first = document->findBlock(cursor.selectionStart());
+    if (cursor.hasSelection() && first.position() == cursor.selectionStart()
+        && document->findBlock(cursor.selectionEnd()) != first) {
+        for (auto &[end, position] : {std::pair{&m_selectionStart, cursor.selectionStart()},
+                                      std::pair{&m_selectionEnd, cursor.selectionEnd()}}) {
+            *end = QTextCursor(tracking.m_area->document());
+            end->setPosition(position);
+            end->setKeepPositionOnInsert(true);
+        }
+        m_selectionStartJoint = TextBlocks::isJoint(first);
+    }
+}
+
+EditTracking::Scope::~Scope()
+{
+    leave();
+}
+
+void EditTracking::Scope::leave()
+{
+    m_tracking.m_scope = m_outer;
+    // Leaving because of an exception: what Qt left is not looked at.
+    if (std::uncaught_exceptions() > m_exceptions)
+        return;
+    if (!m_failed) {
+        try {
+            recut();
+        } catch (const std::bad_alloc &) {
+            m_failed = true;
+        }
+    }
+    if (m_failed) {
+        m_tracking.takeBackFailedEdit(m_recorded);
+    } else if (!m_caret.isNull()) {
+        m_tracking.placeCaret(m_caret);
+    } else if (m_tracking.m_redoneCaret >= 0) {
+        QTextCursor caret(m_tracking.m_area->document());
+        caret.setPosition(std::min(m_tracking.m_redoneCaret,
+                                   m_tracking.m_area->document()->characterCount() - 1));
+        m_tracking.placeCaret(caret);
+    }
+    m_tracking.m_redoneCaret = -1;
+}
+
+bool EditTracking::Scope::edited() const
+{
+    return m_recorded || m_tracking.m_area->document()->availableUndoSteps() == m_undoCommands;
+}
+
+void EditTracking::Scope::recut()
+{
+    if (m_changeTo < m_changeFrom || !edited())
+        return;
+    QTextDocument *const document = m_tracking.m_area->document();
+    const qsizetype bound = m_tracking.m_bound;
+    const int last = document->characterCount() - 1;
+    const int from = std::clamp(m_changeFrom, 0, last);
+    const int to = std::clamp(m_changeTo, from, last);
+    if (!removalLostJoint() && TextBlocks::isNormal(document, from, to, bound))
+        return;
+    QTextCursor cursor(document);
+    cursor.joinPreviousEditBlock();
+    try {
+        mendRemovedSelection(cursor);
+        TextBlocks::normalize(cursor, from, to, bound);
+        m_tracking.rememberCaret(m_caret.isNull() ? m_tracking.m_area->textCursor().position()
+                                                  : m_caret.position());
+    } catch (const std::bad_alloc &) {
+        cursor.endEditBlock();
+        throw;
+    }
+    cursor.endEditBlock();
+}
+
+// Whether the selection is gone and left its block with the wrong joint mark. Looked at once:
+// after that the blocks may be cut anew, and the block at the selection's start another one.
+bool EditTracking::Scope::removalLostJoint()
+{
+    const bool lost = !m_selectionStart.isNull()
+                      && m_selectionEnd.position() == m_selectionStart.position()
+                      && m_selectionStart.atBlockStart()
+                      && TextBlocks::isJoint(m_selectionStart.block()) != m_selectionStartJoint;
+    if (!lost)
+        forgetSelection();
+    return lost;
+}
+
+void EditTracking::Scope::mendRemovedSelection(QTextCursor &cursor)
+{
+    if (!removalLostJoint())
+        return;
+    cursor.setPosition(m_selectionStart.position());
+    TextBlocks::setJoint(cursor, m_selectionStartJoint);
+    forgetSelection();
+}

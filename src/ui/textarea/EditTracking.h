@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+// How a text area follows its edits and keeps its blocks cut (see TextBlocks.h) after each one.
+//
+// What holds:
+// - The joint index follows every change of the document.
+// - Every edit ends each edit block it began, also when memory runs out: a block left open
+//   would keep the joint index and the undo steps from hearing of any later edit.
+// - An edit and the cutting after it are one undo step. An undo or a redo is not cut again:
+//   that would add a step and throw the redo steps away.
+// - Memory running out in an edit or in the cutting after it takes the whole edit back, as
+//   the one step it made, which cannot be redone either; the user is told once.
+// - The caret is set only when no edit block is open: until the outermost one ends, a changed
+//   block's layout still holds the rows of its old text.
+// - A redo puts the caret where the edit left it, not where the cutting after it ended.
+
+#pragma once
+
+#include "JointIndex.h"
+#include "TextBlocks.h"
+
+#include <QTextCursor>
+
+#include <exception>
+#include <functional>
+
+class QPlainTextEdit;
+
+class EditTracking
+{
+public:
+    // Follows the edits of `area`'s document; connected after Qt's own text control, which
+    // tells assistive technology of a change first, while the joint index still describes the
+    // text before it.
+    explicit EditTracking(QPlainTextEdit *area);
+    EditTracking(const EditTracking &) = delete;
+    EditTracking &operator=(const EditTracking &) = delete;
+
+    const TextBlocks::JointIndex &joints() const { return m_joints; }
+    qsizetype bound() const { return m_bound; }
+    void setBound(qsizetype bound) { m_bound = bound; }
+
+    // An edit of the area's own: removes the cursor's selection, lets `edit` change the text at
+    // the cursor, and cuts the blocks again around what changed, as one undo step. False when
+    // memory ran out: then the edit is taken back (inside a Scope, when the scope ends).
+    bool editInBlocks(QTextCursor &cursor, const std::function<void()> &edit);
+
+    // Typing: as editInBlocks(), but text typed where the last such edit ended, with nothing
+    // done since, joins that edit's undo step, as QTextDocument merges a plain area's typing
+    // into one step. Out of memory takes the whole step back.
+    bool typeInBlocks(QTextCursor &cursor, const QString &text);
+    // Whether typing at `cursor` would join the last typing's undo step.
+    bool continuesTyping(const QTextCursor &cursor) const;
+
+    // In a drop Qt has removed the dragged selection before the area's own edit inserts the
+    // text: gives the block where the selection was the joint mark that Qt's removal took, while
+    // the blocks are as that removal left them. For the area's own edits only; a selection that
+    // editInBlocks() replaces keeps its joint itself.
+    void mendRemovedSelection();
+
+    // Sets the area's caret as an edit leaves it and shows it: at once, or inside a Scope when
+    // the scope ends, with every edit block closed.
+    void placeCaret(const QTextCursor &cursor);
+
+    // While Qt's own code edits (a key it handles, the context menu, an input method, a drop, a
+    // drag that moves the text away): records the range the edit touches and, on leaving, cuts
+    // the blocks there again, joined to the edit's undo step. An edit is told from an undo or a
+    // redo by the undo command it adds, or else by the commands it merged into the last one:
+    // an undo or a redo moves through the commands, an edit merged into the last leaves their
+    // count as it was.
+    class Scope
+    {
+    public:
+        explicit Scope(EditTracking &tracking);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        friend class EditTracking;
+
+        void leave();
+        bool edited() const;
+        void recut();
+        bool removalLostJoint();
+        void mendRemovedSelection(QTextCursor &cursor);
+        void forgetSelection() { m_selectionStart = m_selectionEnd = QTextCursor(); }
+
+        EditTracking &m_tracking;
+        Scope *const m_outer;
+        const int m_exceptions = std::uncaught_exceptions();
+        // The range the document's changes touched; empty while m_changeTo < m_changeFrom.
+        int m_changeFrom;
+        int m_changeTo = -1;
+        // Whether an undo command was added, and how many the document held before.
+        bool m_recorded = false;
+        const int m_undoCommands;
+        // Memory ran out in an edit inside: it is taken back on leaving.
+        bool m_failed = false;
+        // Where the caret goes once the edit is over.
+        QTextCursor m_caret;
+        // Where Qt's removal of the selection would leave the remaining block with the format
+        // of the block where the selection ends (see TextBlocks::removeSelectedText()): its
+        // two ends, which stay where they are whatever is inserted at them and meet once the
+        // selection is gone, and whether its first block was a joint. Only for a selection
+        // from a block's start into a later block.
+        QTextCursor m_selectionStart;
+        QTextCursor m_selectionEnd;
+        bool m_selectionStartJoint = false;
+    };
+
+private:
+    bool edit(QTextCursor &cursor, const std::function<void()> &edit, bool join);
+    void takeBackFailedEdit(bool recorded);
+    void rememberCaret(int position);
+
+    QPlainTextEdit *const m_area;
+    qsizetype m_bound = TextBlocks::kDefaultBound;
+    TextBlocks::JointIndex m_joints;
+    Scope *m_scope = nullptr;
+    // Set by each undo command the document adds, for editInBlocks().
+    bool m_recorded = false;
+    // Where a redo of a step that was cut again after its edit puts the caret; -1 when no such
+    // step was redone.
+    int m_redoneCaret = -1;
+    // Where the last typing of typeInBlocks() ended, and the undo commands there were then.
+    QTextCursor m_typingEnd;
+    int m_typingCommands = -1;
+};
