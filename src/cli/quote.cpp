@@ -3,6 +3,7 @@
 #include "quote.h"
 
 #include "system.h"
+#include "utf8.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -31,42 +32,19 @@ bool isLayoutControl(char32_t c)
 // C runtime knows no UTF-8 locale): every valid character but the controls is shown.
 Character utf8Character(std::string_view rest)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
-    const unsigned char lead = byte(0);
+    const utf8::Character decoded
+        = utf8::decode(reinterpret_cast<const unsigned char *>(rest.data()), rest.size());
     Character c;
-    if (lead < 0x80) {
-        c.code = lead;
-        c.valid = true;
-        c.printable = lead >= 0x20 && lead != 0x7F;
+    if (decoded.codePoint == utf8::kInvalid)
         return c;
-    }
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, minimum = 0x10000;
-    } else {
-        return c;
-    }
-    if (rest.size() < length)
-        return c;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return c;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return c;
-    c.length = length;
-    c.code = code;
+    c.length = decoded.length;
+    c.code = decoded.codePoint;
     c.valid = true;
-    c.printable = code >= 0xA0 && !isLayoutControl(code);
+    c.printable = c.code < 0x80 ? c.code >= 0x20 && c.code != 0x7F
+                                : c.code >= 0xA0 && !isLayoutControl(c.code);
     return c;
 }
+
 // What the user's locale (LC_CTYPE) calls a character, and whether it calls it printable.
 Character localeCharacter(std::string_view rest)
 {
