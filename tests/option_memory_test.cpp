@@ -46,6 +46,9 @@ struct Input
 
 const Input kInputs[] = {
     {"leading blanks", "a\n", " ", "x\n"},
+    {"spaces, then one letter", "", " ", "x"},
+    {"a line of spaces alone", "a\n", " ", "\nb\n"},
+    {"long runs of spaces and tabs", "a\n", std::string(100, ' ') + "\t", "x\n"},
     {"leading blanks of every kind", "a-\n", " \t\f\v", "x\n"},
     {"a long word", "", "ab", "-\nc"},
     {"a long run of marks", "a", "\xCC\x81", "-\nb"},
