@@ -15,6 +15,7 @@
 #include <memory>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,24 @@ const StripCase kStripCases[] = {
     {"empty", "", ""},
 };
 
+// strip --decomposed --keep-line-ends: the same letters, every line end as it came.
+const StripCase kKeepingStripCases[] = {
+    {"every line end kept",
+     "Z\xCC\x8C\r\nu\xCC\x8A\ry\xCC\x81\xE2\x80\xA8" "E\xCC\x8C\xE2\x80\xA9\n\n",
+     "Z\r\nu\ry\xE2\x80\xA8" "E\xE2\x80\xA9\n\n"},
+    {"a last line without an end gets none", "a\ns\xCC\x8C", "a\ns"},
+    {"mark after a line end stays", "e\r\xCC\x8C" "e\xE2\x80\xA9\xCC\x8C",
+     "e\r\xCC\x8C" "e\xE2\x80\xA9\xCC\x8C"},
+    {"a separator's first bytes alone are text", "a\xE2\x80z\xCC\x8C\xE2\xE2\x80\xA9\xE2",
+     "a\xE2\x80z\xE2\xE2\x80\xA9\xE2"},
+    {"precomposed too", "\xC5\xBEluou\xC4\x8Dk\xC3\xBD\r", "zluoucky\r"},
+    {"empty", "", ""},
+};
+
+constexpr cistic::LineBreaks kAllLineBreaks[] = {
+    cistic::LineBreaks::ToLineFeed, cistic::LineBreaks::ToSpace, cistic::LineBreaks::Remove,
+    cistic::LineBreaks::Keep};
+
 void testJoinCases()
 {
     for (const JoinCase &c : kJoinCases) {
@@ -242,14 +261,32 @@ void testJoinCases()
 
 void testStripCases()
 {
-    const std::function<cistic::DecomposedStripFilter()> make = [] {
-        return cistic::DecomposedStripFilter();
-    };
-    for (const StripCase &c : kStripCases) {
-        checkChunkings(make, c.name, c.input, c.expected);
-        const std::string model = reference::stripDecomposed(c.input);
-        expect(model == c.expected, std::string("model: ") + c.name, c.input, model,
-               c.expected);
+    using cistic::LineBreaks;
+    for (const auto &[cases, lineBreaks] :
+         {std::pair{std::span<const StripCase>(kStripCases), LineBreaks::ToLineFeed},
+          std::pair{std::span<const StripCase>(kKeepingStripCases), LineBreaks::Keep}}) {
+        const std::function<cistic::DecomposedStripFilter()> make = [lineBreaks] {
+            return cistic::DecomposedStripFilter(lineBreaks);
+        };
+        for (const StripCase &c : cases) {
+            checkChunkings(make, c.name, c.input, c.expected);
+            const std::string model = reference::stripDecomposed(c.input, lineBreaks);
+            expect(model == c.expected, std::string("model: ") + c.name, c.input, model,
+                   c.expected);
+        }
+    }
+    // Every case in every mode, against the model.
+    for (const LineBreaks lineBreaks : kAllLineBreaks) {
+        for (const auto cases : {std::span<const StripCase>(kStripCases),
+                                 std::span<const StripCase>(kKeepingStripCases)}) {
+            for (const StripCase &c : cases) {
+                checkChunkings<cistic::DecomposedStripFilter>(
+                    [lineBreaks] { return cistic::DecomposedStripFilter(lineBreaks); },
+                    std::string(c.name) + ", line breaks "
+                        + std::to_string(static_cast<int>(lineBreaks)),
+                    c.input, reference::stripDecomposed(c.input, lineBreaks));
+            }
+        }
     }
 }
 
@@ -401,10 +438,13 @@ void testRandomTexts()
         expect(joinedWhole == model, "join whole, options " + std::to_string(bits), text,
                joinedWhole, model);
 
+        const cistic::LineBreaks lineBreaks = kAllLineBreaks[static_cast<unsigned>(round) / 8 % 4];
         const std::string stripped = run<cistic::DecomposedStripFilter>(
-            [] { return cistic::DecomposedStripFilter(); }, pieces);
-        const std::string strippedModel = reference::stripDecomposed(text);
-        expect(stripped == strippedModel, "strip --decomposed", text, stripped, strippedModel);
+            [=] { return cistic::DecomposedStripFilter(lineBreaks); }, pieces);
+        const std::string strippedModel = reference::stripDecomposed(text, lineBreaks);
+        expect(stripped == strippedModel,
+               "strip --decomposed, line breaks " + std::to_string(static_cast<int>(lineBreaks)),
+               text, stripped, strippedModel);
     }
 }
 
@@ -572,6 +612,8 @@ void testRoom()
         inputs.emplace_back(c.input);
     for (const StripCase &c : kStripCases)
         inputs.emplace_back(c.input);
+    for (const StripCase &c : kKeepingStripCases)
+        inputs.emplace_back(c.input);
     std::mt19937 rng(21);
     for (int i = 0; i < 40; ++i)
         inputs.push_back(randomText(rng, 60));
@@ -619,8 +661,7 @@ void testRoom()
         }
     };
     using cistic::LineBreaks;
-    for (const LineBreaks lineBreaks :
-         {LineBreaks::ToLineFeed, LineBreaks::ToSpace, LineBreaks::Remove, LineBreaks::Keep}) {
+    for (const LineBreaks lineBreaks : kAllLineBreaks) {
         for (const bool letters : {false, true}) {
             check([=] { return cistic::TextFilter(lineBreaks, letters); },
                   "TextFilter " + std::to_string(static_cast<int>(lineBreaks)) + (letters ? "+" : ""));
@@ -631,7 +672,10 @@ void testRoom()
         check([=] { return cistic::JoinFilter(options); },
               "JoinFilter, options " + std::to_string(bits));
     }
-    check([] { return cistic::DecomposedStripFilter(); }, "DecomposedStripFilter");
+    for (const LineBreaks lineBreaks : kAllLineBreaks) {
+        check([=] { return cistic::DecomposedStripFilter(lineBreaks); },
+              "DecomposedStripFilter " + std::to_string(static_cast<int>(lineBreaks)));
+    }
 }
 
 } // namespace

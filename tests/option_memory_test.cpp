@@ -142,8 +142,12 @@ int main()
         check<cistic::JoinFilter>("JoinFilter, options " + std::to_string(bits),
                                   [=] { return cistic::JoinFilter(options); });
     }
-    check<cistic::DecomposedStripFilter>("DecomposedStripFilter",
-                                         [] { return cistic::DecomposedStripFilter(); });
+    for (const LineBreaks lineBreaks : {LineBreaks::ToLineFeed, LineBreaks::Keep}) {
+        check<cistic::DecomposedStripFilter>(
+            "DecomposedStripFilter " + std::to_string(static_cast<int>(lineBreaks)), [=] {
+            return cistic::DecomposedStripFilter(lineBreaks);
+        });
+    }
     std::printf("%s: %d failures\n", failures == 0 ? "PASS" : "FAIL", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -221,8 +221,10 @@ inline const std::vector<std::pair<std::string, char>> &decomposedLetters()
 }
 
 // strip --decomposed: one pass from the left replacing the decomposed letters in the text as
-// given, then strip line by line.
-inline std::string stripDecomposed(std::string_view text)
+// given, then strip line by line, each line end made `lineBreaks` (strip --decomposed
+// --keep-line-ends: Keep).
+inline std::string stripDecomposed(std::string_view text,
+                                   cistic::LineBreaks lineBreaks = cistic::LineBreaks::ToLineFeed)
 {
     std::string withBases;
     for (std::size_t i = 0; i < text.size();) {
@@ -238,10 +240,7 @@ inline std::string stripDecomposed(std::string_view text)
         if (!replaced)
             withBases += text[i++];
     }
-    std::string result;
-    for (const std::string &line : splitLines(withBases))
-        result += removeCzechCharacters(line) + '\n';
-    return result;
+    return filtered(withBases, lineBreaks, true);
 }
 
 } // namespace reference

@@ -162,16 +162,17 @@ private:
     std::size_t m_heldCount = 0;
 };
 
-// strip --decomposed: TextFilter(LineBreaks::ToLineFeed, true), and a base letter followed by
-// a combining mark is replaced by the base letter alone where the pair is the decomposed form
-// of one of the 28 letters (caron U+030C, acute U+0301, ring U+030A on their base letters):
-// "Z" U+030C → "Z", "u" U+030A → "u", while "o" U+0301 stays as ó does. One pass from left to
-// right, as for the precomposed letters: a mark after a replaced letter is not looked at again
-// ("ž" U+030C → "z" U+030C).
+// strip --decomposed: TextFilter(lineBreaks, true), and a base letter followed by a combining
+// mark is replaced by the base letter alone where the pair is the decomposed form of one of
+// the 28 letters (caron U+030C, acute U+0301, ring U+030A on their base letters): "Z" U+030C →
+// "Z", "u" U+030A → "u", while "o" U+0301 stays as ó does. One pass from left to right, as for
+// the precomposed letters: a mark after a replaced letter is not looked at again ("ž" U+030C →
+// "z" U+030C). A line end is never part of a pair, so `lineBreaks` changes nothing else:
+// strip --decomposed is LineBreaks::ToLineFeed, and with --keep-line-ends (or -i) Keep.
 class DecomposedStripFilter : public detail::AppendingForms<DecomposedStripFilter>
 {
 public:
-    DecomposedStripFilter();
+    explicit DecomposedStripFilter(LineBreaks lineBreaks = LineBreaks::ToLineFeed);
 
     // feed() and finish() as TextFilter's, by the room rule (filter_types.h).
     using AppendingForms::feed;
