@@ -15,6 +15,7 @@
 #include <memory>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,24 @@ const StripCase kStripCases[] = {
     {"empty", "", ""},
 };
 
+// strip --decomposed --keep-line-ends: the same letters, every line end as it came.
+const StripCase kKeepingStripCases[] = {
+    {"every line end kept",
+     "Z\xCC\x8C\r\nu\xCC\x8A\ry\xCC\x81\xE2\x80\xA8" "E\xCC\x8C\xE2\x80\xA9\n\n",
+     "Z\r\nu\ry\xE2\x80\xA8" "E\xE2\x80\xA9\n\n"},
+    {"a last line without an end gets none", "a\ns\xCC\x8C", "a\ns"},
+    {"mark after a line end stays", "e\r\xCC\x8C" "e\xE2\x80\xA9\xCC\x8C",
+     "e\r\xCC\x8C" "e\xE2\x80\xA9\xCC\x8C"},
+    {"a separator's first bytes alone are text", "a\xE2\x80z\xCC\x8C\xE2\xE2\x80\xA9\xE2",
+     "a\xE2\x80z\xE2\xE2\x80\xA9\xE2"},
+    {"precomposed too", "\xC5\xBEluou\xC4\x8Dk\xC3\xBD\r", "zluoucky\r"},
+    {"empty", "", ""},
+};
+
+constexpr cistic::LineBreaks kAllLineBreaks[] = {
+    cistic::LineBreaks::ToLineFeed, cistic::LineBreaks::ToSpace, cistic::LineBreaks::Remove,
+    cistic::LineBreaks::Keep};
+
 void testJoinCases()
 {
     for (const JoinCase &c : kJoinCases) {
@@ -242,14 +261,32 @@ void testJoinCases()
 
 void testStripCases()
 {
-    const std::function<cistic::DecomposedStripFilter()> make = [] {
-        return cistic::DecomposedStripFilter();
-    };
-    for (const StripCase &c : kStripCases) {
-        checkChunkings(make, c.name, c.input, c.expected);
-        const std::string model = reference::stripDecomposed(c.input);
-        expect(model == c.expected, std::string("model: ") + c.name, c.input, model,
-               c.expected);
+    using cistic::LineBreaks;
+    for (const auto &[cases, lineBreaks] :
+         {std::pair{std::span<const StripCase>(kStripCases), LineBreaks::ToLineFeed},
+          std::pair{std::span<const StripCase>(kKeepingStripCases), LineBreaks::Keep}}) {
+        const std::function<cistic::DecomposedStripFilter()> make = [lineBreaks] {
+            return cistic::DecomposedStripFilter(lineBreaks);
+        };
+        for (const StripCase &c : cases) {
+            checkChunkings(make, c.name, c.input, c.expected);
+            const std::string model = reference::stripDecomposed(c.input, lineBreaks);
+            expect(model == c.expected, std::string("model: ") + c.name, c.input, model,
+                   c.expected);
+        }
+    }
+    // Every case in every mode, against the model.
+    for (const LineBreaks lineBreaks : kAllLineBreaks) {
+        for (const auto cases : {std::span<const StripCase>(kStripCases),
+                                 std::span<const StripCase>(kKeepingStripCases)}) {
+            for (const StripCase &c : cases) {
+                checkChunkings<cistic::DecomposedStripFilter>(
+                    [lineBreaks] { return cistic::DecomposedStripFilter(lineBreaks); },
+                    std::string(c.name) + ", line breaks "
+                        + std::to_string(static_cast<int>(lineBreaks)),
+                    c.input, reference::stripDecomposed(c.input, lineBreaks));
+            }
+        }
     }
 }
 
@@ -401,10 +438,13 @@ void testRandomTexts()
         expect(joinedWhole == model, "join whole, options " + std::to_string(bits), text,
                joinedWhole, model);
 
+        const cistic::LineBreaks lineBreaks = kAllLineBreaks[static_cast<unsigned>(round) / 8 % 4];
         const std::string stripped = run<cistic::DecomposedStripFilter>(
-            [] { return cistic::DecomposedStripFilter(); }, pieces);
-        const std::string strippedModel = reference::stripDecomposed(text);
-        expect(stripped == strippedModel, "strip --decomposed", text, stripped, strippedModel);
+            [=] { return cistic::DecomposedStripFilter(lineBreaks); }, pieces);
+        const std::string strippedModel = reference::stripDecomposed(text, lineBreaks);
+        expect(stripped == strippedModel,
+               "strip --decomposed, line breaks " + std::to_string(static_cast<int>(lineBreaks)),
+               text, stripped, strippedModel);
     }
 }
 
@@ -457,16 +497,20 @@ void testPlainJoinUnchanged()
     }
 }
 
-// The blanks a line begins with are held up to the limit, whatever the chunks; one byte more
-// and the line counts as blank, its text beginning the next paragraph.
+// The blanks a line begins with are held, as runs, whatever the chunks: any number of one kind
+// (or a few kinds in turn) come out as they came, before text, and make a blank line alone.
+// Past the bounds the line is one with text: its blanks are written, never dropped.
 void testLongBlankStart()
 {
     constexpr std::size_t kLimit = cistic::JoinFilter::kLongBlankStart;
-    const auto blanks = [](std::size_t size) {
-        std::string run;
-        for (std::size_t i = 0; i < size; ++i)
-            run += " \t\f\v"[i % 4];
-        return run;
+    constexpr std::size_t kRuns = cistic::JoinFilter::kBlankRuns;
+    const std::string spaces(kLimit, ' ');
+    // `runs` runs of one byte each, spaces and tabs in turn, a form feed among them.
+    const auto alternating = [](std::size_t runs) {
+        std::string text;
+        for (std::size_t i = 0; i < runs; ++i)
+            text += i % 2 == 0 ? "\f  " : "\t";
+        return text;
     };
     const auto kept = [](const std::string &run) {
         std::string result;
@@ -482,12 +526,24 @@ void testLongBlankStart()
         std::string expected;
     };
     const Case cases[] = {
-        {"a\n" + blanks(kLimit) + "b\n" + blanks(kLimit) + "\nc",
-         "a " + kept(blanks(kLimit)) + "b\n\nc\n"},
-        {"a\n" + blanks(kLimit + 1) + "b\nc\n" + blanks(100000) + "\nd",
-         "a\n\nb c\n\nd\n"},
-        {"a-\n" + blanks(kLimit + 1) + "b", "a-\n\nb\n"},
-        {blanks(100000), "\n"},
+        // At the bound, spaces before text are kept, and alone they are a blank line.
+        {"a\n" + spaces + "b\n" + spaces + "\nc", "a " + spaces + "b\n\nc\n"},
+        {"a\n" + spaces + "\f\f\f\nc", "a\n\nc\n"},
+        // Past it, before text as at it; alone, they are a line of their own.
+        {"a\n" + spaces + " b\nc", "a " + spaces + " b c\n"},
+        {"a\n" + spaces + " \nc\n\nd", "a " + spaces + "  c\n\nd\n"},
+        {"a\n" + spaces + "\f \n", "a " + spaces + " \n"},
+        {"a-\n" + spaces + " b", "a- " + spaces + " b\n"},
+        {std::string(3 * kLimit, ' ') + "x", std::string(3 * kLimit, ' ') + "x\n"},
+        {std::string(3 * kLimit, ' '), std::string(3 * kLimit, ' ') + "\n"},
+        // Form feeds are dropped, so they are never held.
+        {std::string(3 * kLimit, '\f') + "\nx\n" + std::string(3 * kLimit, '\f') + "y",
+         "x y\n"},
+        // Runs: at the bound as at the bound of bytes, past it too.
+        {"a\n" + alternating(kRuns) + "b\n" + alternating(kRuns) + "\nc",
+         "a " + kept(alternating(kRuns)) + "b\n\nc\n"},
+        {"a\n" + alternating(kRuns + 1) + "b\n" + alternating(kRuns + 1) + "\nc",
+         "a " + kept(alternating(kRuns + 1)) + "b " + kept(alternating(kRuns + 1)) + " c\n"},
     };
     for (const Case &c : cases) {
         expect(reference::join(c.input, true, true, true) == c.expected, "model: long blank start",
@@ -556,24 +612,47 @@ void testRoom()
         inputs.emplace_back(c.input);
     for (const StripCase &c : kStripCases)
         inputs.emplace_back(c.input);
+    for (const StripCase &c : kKeepingStripCases)
+        inputs.emplace_back(c.input);
     std::mt19937 rng(21);
     for (int i = 0; i < 40; ++i)
         inputs.push_back(randomText(rng, 60));
     inputs.push_back("a\n" + std::string(2000, ' ') + "\n\n" + std::string(300, '\n') + "b");
+    // Blanks held to the bounds and past them, then written at once before a byte of text:
+    // cut around their ends and in pieces, as they are too long to cut everywhere.
+    constexpr std::size_t kCutEverywhere = 10000;
+    for (const std::size_t size : {cistic::JoinFilter::kLongBlankStart,
+                                   cistic::JoinFilter::kLongBlankStart + 1}) {
+        inputs.push_back("a-\n" + std::string(size, ' ') + "b\n" + std::string(size, ' ')
+                         + "\nc");
+    }
+    std::string alternating;
+    for (std::size_t i = 0; i <= cistic::JoinFilter::kBlankRuns; ++i)
+        alternating += i % 2 == 0 ? "  " : "\t\v";
+    inputs.push_back("a\n" + alternating + "\n" + alternating + "b");
+    const auto cuttingsOf = [](std::string_view input, bool everywhere) {
+        std::vector<std::vector<std::string_view>> cuttings{{input}};
+        for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+            if (everywhere)
+                cuttings.push_back({input.substr(0, cut), input.substr(cut)});
+            else if (cut < input.size() && input[cut] != ' ') // that byte alone, too
+                cuttings.push_back({input.substr(0, cut), input.substr(cut, 1),
+                                    input.substr(cut + 1)});
+        }
+        const std::size_t piece = everywhere ? 1 : 1000;
+        std::vector<std::string_view> pieces;
+        for (std::size_t i = 0; i < input.size(); i += piece)
+            pieces.push_back(input.substr(i, piece));
+        cuttings.push_back(pieces);
+        return cuttings;
+    };
     const auto check = [&](const auto &make, const std::string &name) {
         for (const std::string &input : inputs) {
             auto whole = make();
             std::string wanted;
             whole.feed(input, wanted);
             whole.finish(wanted);
-            std::vector<std::vector<std::string_view>> cuttings{{input}};
-            for (std::size_t cut = 0; cut <= input.size(); ++cut)
-                cuttings.push_back({std::string_view(input).substr(0, cut),
-                                    std::string_view(input).substr(cut)});
-            std::vector<std::string_view> bytes;
-            for (std::size_t i = 0; i < input.size(); ++i)
-                bytes.push_back(std::string_view(input).substr(i, 1));
-            cuttings.push_back(bytes);
+            const auto cuttings = cuttingsOf(input, input.size() < kCutEverywhere);
             for (const auto &pieces : cuttings) {
                 auto filter = make();
                 const std::string got = runInRoom(filter, pieces, name, input);
@@ -582,8 +661,7 @@ void testRoom()
         }
     };
     using cistic::LineBreaks;
-    for (const LineBreaks lineBreaks :
-         {LineBreaks::ToLineFeed, LineBreaks::ToSpace, LineBreaks::Remove, LineBreaks::Keep}) {
+    for (const LineBreaks lineBreaks : kAllLineBreaks) {
         for (const bool letters : {false, true}) {
             check([=] { return cistic::TextFilter(lineBreaks, letters); },
                   "TextFilter " + std::to_string(static_cast<int>(lineBreaks)) + (letters ? "+" : ""));
@@ -594,7 +672,10 @@ void testRoom()
         check([=] { return cistic::JoinFilter(options); },
               "JoinFilter, options " + std::to_string(bits));
     }
-    check([] { return cistic::DecomposedStripFilter(); }, "DecomposedStripFilter");
+    for (const LineBreaks lineBreaks : kAllLineBreaks) {
+        check([=] { return cistic::DecomposedStripFilter(lineBreaks); },
+              "DecomposedStripFilter " + std::to_string(static_cast<int>(lineBreaks)));
+    }
 }
 
 } // namespace

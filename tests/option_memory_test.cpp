@@ -46,6 +46,9 @@ struct Input
 
 const Input kInputs[] = {
     {"leading blanks", "a\n", " ", "x\n"},
+    {"spaces, then one letter", "", " ", "x"},
+    {"a line of spaces alone", "a\n", " ", "\nb\n"},
+    {"long runs of spaces and tabs", "a\n", std::string(100, ' ') + "\t", "x\n"},
     {"leading blanks of every kind", "a-\n", " \t\f\v", "x\n"},
     {"a long word", "", "ab", "-\nc"},
     {"a long run of marks", "a", "\xCC\x81", "-\nb"},
@@ -139,8 +142,12 @@ int main()
         check<cistic::JoinFilter>("JoinFilter, options " + std::to_string(bits),
                                   [=] { return cistic::JoinFilter(options); });
     }
-    check<cistic::DecomposedStripFilter>("DecomposedStripFilter",
-                                         [] { return cistic::DecomposedStripFilter(); });
+    for (const LineBreaks lineBreaks : {LineBreaks::ToLineFeed, LineBreaks::Keep}) {
+        check<cistic::DecomposedStripFilter>(
+            "DecomposedStripFilter " + std::to_string(static_cast<int>(lineBreaks)), [=] {
+            return cistic::DecomposedStripFilter(lineBreaks);
+        });
+    }
     std::printf("%s: %d failures\n", failures == 0 ? "PASS" : "FAIL", failures);
     return failures == 0 ? 0 : 1;
 }

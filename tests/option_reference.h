@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Whole-text models of join's and strip's options, built on the line list, to check the
 // streaming filters against. Which code points are letters and marks is the library's own
-// table (unicode_letters.h, checked against its generator); the two limits that keep the
+// table (unicode_letters.h, checked against its generator); the limits that keep the
 // filter's memory bounded are its own constants.
 
 #pragma once
@@ -168,26 +168,26 @@ inline std::string join(std::string_view text, bool space, bool paragraphs, bool
     } else {
         bool inParagraph = false;
         for (std::string line : lines) {
+            // The blanks a line begins with, form feeds dropped; past the filter's bounds on
+            // them (so many bytes, so many runs of one byte) the line counts as one with text.
             std::size_t blanks = 0;
-            while (blanks < line.size() && isBlank(line[blanks]))
-                ++blanks;
-            if (blanks == line.size()) {
+            std::string kept;
+            std::size_t runs = 0;
+            bool withText = false;
+            for (; blanks < line.size() && isBlank(line[blanks]); ++blanks) {
+                const char byte = line[blanks];
+                if (byte == '\f')
+                    continue;
+                runs += kept.empty() || kept.back() != byte ? 1 : 0;
+                kept += byte;
+                withText = withText || kept.size() > cistic::JoinFilter::kLongBlankStart
+                    || runs > cistic::JoinFilter::kBlankRuns;
+            }
+            if (blanks == line.size() && !withText) {
                 inParagraph = false;
                 continue;
             }
-            if (blanks > cistic::JoinFilter::kLongBlankStart) {
-                // As a blank line, then the text.
-                inParagraph = false;
-                line.erase(0, blanks);
-            } else {
-                const std::string start = line.substr(0, blanks);
-                std::string kept;
-                for (const char byte : start) {
-                    if (byte != '\f')
-                        kept += byte;
-                }
-                line = kept + line.substr(blanks);
-            }
+            line = kept + line.substr(blanks);
             if (!inParagraph)
                 groups.emplace_back();
             inParagraph = true;
@@ -221,8 +221,10 @@ inline const std::vector<std::pair<std::string, char>> &decomposedLetters()
 }
 
 // strip --decomposed: one pass from the left replacing the decomposed letters in the text as
-// given, then strip line by line.
-inline std::string stripDecomposed(std::string_view text)
+// given, then strip line by line, each line end made `lineBreaks` (strip --decomposed
+// --keep-line-ends: Keep).
+inline std::string stripDecomposed(std::string_view text,
+                                   cistic::LineBreaks lineBreaks = cistic::LineBreaks::ToLineFeed)
 {
     std::string withBases;
     for (std::size_t i = 0; i < text.size();) {
@@ -238,10 +240,7 @@ inline std::string stripDecomposed(std::string_view text)
         if (!replaced)
             withBases += text[i++];
     }
-    std::string result;
-    for (const std::string &line : splitLines(withBases))
-        result += removeCzechCharacters(line) + '\n';
-    return result;
+    return filtered(withBases, lineBreaks, true);
 }
 
 } // namespace reference

@@ -19,10 +19,9 @@ Filter::Any Filter::makeFilter(const Options &options)
                    JoinOptions{.space = options.space,
                                .paragraphs = options.paragraphs,
                                .dehyphenate = options.dehyphenate});
-    if (options.decomposed && options.keepLineEnds)
-        return Any(std::in_place_type<DecomposedStripKeepingLineEnds>);
     if (options.decomposed)
-        return Any(std::in_place_type<DecomposedStripFilter>);
+        return Any(std::in_place_type<DecomposedStripFilter>,
+                   options.keepLineEnds ? LineBreaks::Keep : LineBreaks::ToLineFeed);
     if (options.keepLineEnds)
         return Any(std::in_place_type<TextFilter>, LineBreaks::Keep, true);
     return Any(std::in_place_type<TextFilter>,

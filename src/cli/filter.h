@@ -4,7 +4,6 @@
 #pragma once
 
 #include "command_line.h"
-#include "line_ends_kept.h"
 #include "option_filters.h"
 #include "text_filter.h"
 
@@ -26,8 +25,7 @@ public:
     std::string_view finish();
 
 private:
-    using Any = std::variant<TextFilter, JoinFilter, DecomposedStripFilter,
-                             DecomposedStripKeepingLineEnds>;
+    using Any = std::variant<TextFilter, JoinFilter, DecomposedStripFilter>;
 
     static Any makeFilter(const Options &options);
 

@@ -77,8 +77,8 @@ std::string_view bytes(const unsigned char *data, std::size_t size)
 
 } // namespace
 
-DecomposedStripFilter::DecomposedStripFilter()
-    : m_strip(LineBreaks::ToLineFeed, true)
+DecomposedStripFilter::DecomposedStripFilter(LineBreaks lineBreaks)
+    : m_strip(lineBreaks, true)
 {
 }
 

@@ -135,7 +135,7 @@ std::size_t JoinFilter::maxOutput(std::size_t chunkSize) const
     // and one for the empty line, where the input may have just two line breaks and a line's
     // first byte. The held bytes come out with a later chunk, and so do the spaces and tabs
     // held at a line's start.
-    return 2 * (chunkSize + sizeof m_held) + m_blankCount + kOutputSlack;
+    return 2 * (chunkSize + sizeof m_held) + m_blankBytes + kOutputSlack;
 }
 
 void JoinFilter::writeSeparator(unsigned char *&out) const
@@ -199,24 +199,41 @@ void JoinFilter::closeParagraph(unsigned char *&out)
 
 void JoinFilter::dropBlankStart()
 {
-    m_blankCount = 0;
-    m_blankStart = 0;
-    m_longBlankStart = false;
+    m_blankStart = false;
+    m_blankRunCount = 0;
+    m_blankBytes = 0;
+    m_blanksWritten = false;
 }
 
 void JoinFilter::takeBlank(unsigned char byte, unsigned char *&out)
 {
-    if (m_longBlankStart)
-        return;
-    if (++m_blankStart > kLongBlankStart) {
-        // Too long to hold: the line counts as a blank one here, whatever follows.
-        m_longBlankStart = true;
-        m_blankCount = 0;
-        closeParagraph(out);
+    m_blankStart = true;
+    if (byte == '\f')
+        return; // a form feed at a line's start (a page break) is dropped
+    if (m_blanksWritten) {
+        *out++ = byte;
         return;
     }
-    if (byte != '\f') // a form feed at a line's start (a page break) is dropped
-        m_blank[m_blankCount++] = byte;
+    if (m_blankRunCount > 0 && m_blankRuns[m_blankRunCount - 1].byte == byte
+        && m_blankBytes < kLongBlankStart) {
+        ++m_blankRuns[m_blankRunCount - 1].count;
+    } else if (m_blankRunCount < kBlankRuns && m_blankBytes < kLongBlankStart) {
+        m_blankRuns[m_blankRunCount++] = {byte, 1};
+    } else {
+        // Past the bounds: the line is taken for one with text, from this byte on.
+        writeBlanksFromHere(out);
+        *out++ = byte;
+        return;
+    }
+    ++m_blankBytes;
+}
+
+void JoinFilter::writeBlanksFromHere(unsigned char *&out)
+{
+    // A blank begins the line, as far as the line before is concerned.
+    startLine({U' ', false}, out);
+    m_inLine = false; // its blanks go on being taken, written now
+    m_blanksWritten = true;
 }
 
 void JoinFilter::startLine(NextLine next, unsigned char *&out)
@@ -230,8 +247,10 @@ void JoinFilter::startLine(NextLine next, unsigned char *&out)
         resolvePending(true, next, out);
     }
     // The blanks the line began with, now that it is not blank.
-    std::memcpy(out, m_blank, m_blankCount);
-    out += m_blankCount;
+    for (std::size_t i = 0; i < m_blankRunCount; ++i) {
+        std::memset(out, m_blankRuns[i].byte, m_blankRuns[i].count);
+        out += m_blankRuns[i].count;
+    }
     dropBlankStart();
     m_tail = {};
     m_inLine = true;
@@ -283,6 +302,13 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
             const std::ptrdiff_t breakSize = detail::lineBreakLength(p, end, last);
             if (breakSize == kUndecided)
                 break;
+            if (breakSize > 0 && m_blanksWritten) {
+                // A line of blanks alone, taken for one with text.
+                dropBlankStart();
+                endLine(p, p, out);
+                p += breakSize;
+                continue;
+            }
             if (breakSize > 0) {
                 if (m_options.paragraphs) {
                     // A blank line.
@@ -296,11 +322,13 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
                 p += breakSize;
                 continue;
             }
-            if (m_longBlankStart)
-                dropBlankStart(); // its text begins the next paragraph, without the blanks
             lineStart = p;
-            if (m_pending == Pending::None && m_blankStart == 0
-                && (m_paragraphOpen || !m_options.paragraphs)) {
+            if (m_blanksWritten) {
+                // The line has begun already.
+                dropBlankStart();
+                m_inLine = true;
+            } else if (m_pending == Pending::None && !m_blankStart
+                       && (m_paragraphOpen || !m_options.paragraphs)) {
                 // Nothing waits on how the line begins.
                 m_tail = {};
                 m_inLine = true;
@@ -308,7 +336,7 @@ std::size_t JoinFilter::consume(const unsigned char *in, std::size_t count, bool
                 // The first character decides how the line before ends: it must be whole, and
                 // for "OTE-" "VŘENO" so must the word it begins.
                 NextLine next{U' ', false};
-                if (m_blankCount == 0) {
+                if (m_blankRunCount == 0) {
                     const auto rest = static_cast<std::size_t>(end - p);
                     if (!last && utf8::isIncomplete(p, rest))
                         break;
@@ -376,7 +404,7 @@ std::size_t JoinFilter::finish(char *outChars)
 {
     auto *out = reinterpret_cast<unsigned char *>(outChars);
     consume(m_held, m_heldCount, true, out);
-    if (m_inLine) {
+    if (m_inLine || m_blanksWritten) {
         // The last line: nothing follows it, so it ends as usual.
         m_inLine = false;
         endAsUsual(false, out);

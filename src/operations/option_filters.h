@@ -19,6 +19,7 @@
 #include "text_filter.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -66,9 +67,13 @@ struct JoinOptions
 // last line of a paragraph, is joined as usual.
 //
 // Memory: a line that begins with blanks cannot be written before it shows whether it is
-// blank, so in paragraph mode those are held until then, up to kLongBlankStart bytes; a line
-// whose blanks run longer counts as a blank line there, and its text (if any) begins the next
-// paragraph without them. So nothing a stream holds grows with it.
+// blank, so in paragraph mode those are held until then, as runs of one byte each (form feeds
+// cost nothing: they are dropped); so a line may begin with any number of spaces, or of a few
+// kinds of blank in turn, and comes out as it came. Two bounds keep what is held, and the room
+// its writing takes, the same whatever the stream: a line whose blanks (form feeds left out)
+// run past kLongBlankStart bytes, or change kind often enough to make more than kBlankRuns
+// runs, is taken for a line with text at that point. Nothing is lost then: its blanks are
+// written, and the line is joined as any other, also where nothing but blanks follows.
 namespace detail {
 // How the consumed part of a line ends, for the hyphen rules: in a word of letters (each
 // perhaps followed by combining marks), and whether all of them are capitals; or in a digit.
@@ -82,7 +87,8 @@ struct LineTail
 class JoinFilter : public detail::AppendingForms<JoinFilter>
 {
 public:
-    static constexpr std::size_t kLongBlankStart = 1024;
+    static constexpr std::size_t kLongBlankStart = 64 * 1024;
+    static constexpr std::size_t kBlankRuns = 256;
     static constexpr std::size_t kCapitalsLookahead = 64;
 
     explicit JoinFilter(JoinOptions options);
@@ -114,6 +120,7 @@ private:
     std::size_t consume(const unsigned char *in, std::size_t count, bool last,
                         unsigned char *&out);
     void takeBlank(unsigned char byte, unsigned char *&out);
+    void writeBlanksFromHere(unsigned char *&out);
     void dropBlankStart();
     void startLine(NextLine next, unsigned char *&out);
     void endLine(const unsigned char *lineStart, const unsigned char *lineEnd,
@@ -135,10 +142,19 @@ private:
     bool m_capitalsBefore = false; // Pending::Hyphen: the word before it is in capitals
     bool m_paragraphOpen = false; // paragraph mode: the current paragraph has lines written
     bool m_anyParagraph = false;  // paragraph mode: a paragraph has been written
-    bool m_longBlankStart = false; // paragraph mode: the line's blanks ran past the limit
-    std::size_t m_blankStart = 0; // paragraph mode: the blank bytes the line has begun with
-    std::size_t m_blankCount = 0; // ... and those of them kept (form feeds are not)
-    unsigned char m_blank[kLongBlankStart] = {};
+    // Paragraph mode: the line has begun with blanks (form feeds perhaps alone) ...
+    bool m_blankStart = false;
+    // ... which are held as runs of one byte each, m_blankBytes of them in all ...
+    struct BlankRun
+    {
+        unsigned char byte;
+        std::uint32_t count;
+    };
+    BlankRun m_blankRuns[kBlankRuns] = {};
+    std::size_t m_blankRunCount = 0;
+    std::size_t m_blankBytes = 0;
+    // ... or, past the bounds, written as they come: the line is one with text.
+    bool m_blanksWritten = false;
     detail::LineTail m_tail;      // the current line up to this chunk
     // Bytes whose meaning waits for the next chunk: at most the start of a line whose first
     // word is looked at, and a character cut off after it.
@@ -146,16 +162,17 @@ private:
     std::size_t m_heldCount = 0;
 };
 
-// strip --decomposed: TextFilter(LineBreaks::ToLineFeed, true), and a base letter followed by
-// a combining mark is replaced by the base letter alone where the pair is the decomposed form
-// of one of the 28 letters (caron U+030C, acute U+0301, ring U+030A on their base letters):
-// "Z" U+030C → "Z", "u" U+030A → "u", while "o" U+0301 stays as ó does. One pass from left to
-// right, as for the precomposed letters: a mark after a replaced letter is not looked at again
-// ("ž" U+030C → "z" U+030C).
+// strip --decomposed: TextFilter(lineBreaks, true), and a base letter followed by a combining
+// mark is replaced by the base letter alone where the pair is the decomposed form of one of
+// the 28 letters (caron U+030C, acute U+0301, ring U+030A on their base letters): "Z" U+030C →
+// "Z", "u" U+030A → "u", while "o" U+0301 stays as ó does. One pass from left to right, as for
+// the precomposed letters: a mark after a replaced letter is not looked at again ("ž" U+030C →
+// "z" U+030C). A line end is never part of a pair, so `lineBreaks` changes nothing else:
+// strip --decomposed is LineBreaks::ToLineFeed, and with --keep-line-ends (or -i) Keep.
 class DecomposedStripFilter : public detail::AppendingForms<DecomposedStripFilter>
 {
 public:
-    DecomposedStripFilter();
+    explicit DecomposedStripFilter(LineBreaks lineBreaks = LineBreaks::ToLineFeed);
 
     // feed() and finish() as TextFilter's, by the room rule (filter_types.h).
     using AppendingForms::feed;

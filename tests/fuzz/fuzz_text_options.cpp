@@ -57,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(run(join, {text})
           == reference::join(text, options.space, options.paragraphs, options.dehyphenate));
 
-    cistic::DecomposedStripFilter strip;
-    check(run(strip, pieces) == reference::stripDecomposed(text));
+    for (const cistic::LineBreaks lineBreaks :
+         {cistic::LineBreaks::ToLineFeed, cistic::LineBreaks::ToSpace, cistic::LineBreaks::Remove,
+          cistic::LineBreaks::Keep}) {
+        cistic::DecomposedStripFilter strip(lineBreaks);
+        check(run(strip, pieces) == reference::stripDecomposed(text, lineBreaks));
+    }
     return 0;
 }
