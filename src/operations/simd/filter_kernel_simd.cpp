@@ -119,7 +119,7 @@ using V = hn::Vec<D>;
 // an index's low six bits: the lead's offset is looked up by the lead itself, and the hash
 // needs no masking. A slot's lead byte confirms the letter; an empty slot holds 0, which the
 // high bit that every lead has rules out.
-hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
+HWY_INLINE hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
 {
     const __m512i offsets = hn::LoadU(d, kOffsetByLead.data()).raw;
     const __m512i leads = hn::LoadU(d, kSlotLead.data()).raw;
@@ -134,7 +134,7 @@ hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
 }
 #else
 // Looks up a 64-entry table by a 6-bit index, a 16-entry quarter at a time.
-V lookup64(D d, const std::uint8_t *table, V index)
+HWY_INLINE V lookup64(D d, const std::uint8_t *table, V index)
 {
     const V low = hn::And(index, hn::Set(d, 0x0F));
     const V quarter = hn::ShiftRight<4>(index);
@@ -148,7 +148,7 @@ V lookup64(D d, const std::uint8_t *table, V index)
 
 // Where a table letter starts in `byte` (its second byte in `next`), puts its replacement in
 // `result`, and returns where.
-hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
+HWY_INLINE hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
 {
     const V row = hn::Sub(byte, hn::Set(d, kFirstLead)); // 0..2 for a lead byte
     const auto lead = hn::Eq(hn::Min(row, hn::Set(d, 2)), row);
@@ -172,7 +172,7 @@ hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
 // stored, so that the load is served straight from the store; elsewhere they are put together
 // one by one.
 template<class DD>
-std::uint64_t maskBits(DD d, hn::Mask<DD> mask)
+HWY_INLINE std::uint64_t maskBits(DD d, hn::Mask<DD> mask)
 {
     constexpr std::size_t kBytes = (hn::MaxLanes(DD()) + 7) / 8;
     using Word = std::conditional_t<
@@ -197,7 +197,7 @@ std::uint64_t maskBits(DD d, hn::Mask<DD> mask)
 // stores to memory is slow on AMD Zen 4. Without it (x86 before VBMI2) Highway's fallback goes
 // through memory and stalls; there each 16-byte block is shuffled in registers instead, 8
 // bytes at a time. That is 3 times faster on AVX2 and still 15% on AVX-512.
-std::size_t compressStore(D d, V v, std::uint64_t keep, unsigned char *dst)
+HWY_INLINE std::size_t compressStore(D d, V v, std::uint64_t keep, unsigned char *dst)
 {
 #if HWY_TARGET == HWY_AVX3_DL
     std::uint8_t bits[8];
