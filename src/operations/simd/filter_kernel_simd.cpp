@@ -63,6 +63,14 @@ static_assert([] {
     return used == kCzechLetters.size();
 }(), "two letters share a hash slot (change kLeadOffset), or a replacement is not a letter");
 
+// The offsets by lead row, a 16-entry table.
+alignas(16) inline constexpr std::array<std::uint8_t, 16> kOffsetByRow = [] {
+    std::array<std::uint8_t, 16> offsets{};
+    for (unsigned row = 0; row < kLeadOffset.size(); ++row)
+        offsets[row] = kLeadOffset[row];
+    return offsets;
+}();
+
 // The same table split for VBMI, which looks up 64 entries in one step: by the low six bits
 // of a lead byte, its row's offset; by hash, the lead byte of the letter there (0 for none)
 // and its replacement.
@@ -133,17 +141,27 @@ HWY_INLINE hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
     return hn::Mask<D>{letter};
 }
 #else
-// Looks up a 64-entry table by a 6-bit index, a 16-entry quarter at a time.
+// Looks up a 64-entry table by a 6-bit index, a 16-entry quarter at a time. The quarter is
+// picked by the index's bits 4 and 5, each moved up to its byte's sign bit: a 16-bit shift
+// does that for both bytes of a lane, what it moves across bytes landing in the low bits.
+// (Highway's IfNegativeThenElse would spare the comparisons, but before SSE4 it looks at all
+// bits of a byte.)
 HWY_INLINE V lookup64(D d, const std::uint8_t *table, V index)
 {
+    const hn::RebindToSigned<D> di;
+    const hn::Repartition<std::uint16_t, D> dw;
     const V low = hn::And(index, hn::Set(d, 0x0F));
-    const V quarter = hn::ShiftRight<4>(index);
-    V result = hn::TableLookupBytes(hn::LoadDup128(d, table), low);
-    for (std::uint8_t q = 1; q < 4; ++q) {
-        const V part = hn::TableLookupBytes(hn::LoadDup128(d, table + 16 * q), low);
-        result = hn::IfThenElse(hn::Eq(quarter, hn::Set(d, q)), part, result);
-    }
-    return result;
+    const auto quarter = [&](int q) {
+        return hn::TableLookupBytes(hn::LoadDup128(d, table + 16 * q), low);
+    };
+    const auto bitSet = [&](auto shifted) {
+        return hn::RebindMask(d, hn::Lt(hn::BitCast(di, shifted), hn::Zero(di)));
+    };
+    const auto bit4 = bitSet(hn::ShiftLeft<3>(hn::BitCast(dw, index)));
+    const auto bit5 = bitSet(hn::ShiftLeft<2>(hn::BitCast(dw, index)));
+    const V lowHalf = hn::IfThenElse(bit4, quarter(1), quarter(0));
+    const V highHalf = hn::IfThenElse(bit4, quarter(3), quarter(2));
+    return hn::IfThenElse(bit5, highHalf, lowHalf);
 }
 
 // Where a table letter starts in `byte` (its second byte in `next`), puts its replacement in
@@ -154,9 +172,10 @@ HWY_INLINE hn::Mask<D> replaceLetters(D d, V byte, V next, V &result)
     const auto lead = hn::Eq(hn::Min(row, hn::Set(d, 2)), row);
     const auto continuation = hn::Eq(hn::And(next, hn::Set(d, 0xC0)), hn::Set(d, 0x80));
     const V low = hn::And(next, hn::Set(d, 0x3F));
-    const V offset = hn::IfThenElse(
-        hn::Eq(row, hn::Set(d, 1)), hn::Set(d, kLeadOffset[1]),
-        hn::IfThenElseZero(hn::Eq(row, hn::Set(d, 2)), hn::Set(d, kLeadOffset[2])));
+    // By the row's low four bits: what it means for another byte than a lead is ruled out
+    // below.
+    const V offset = hn::TableLookupBytes(hn::LoadDup128(d, kOffsetByRow.data()),
+                                          hn::And(row, hn::Set(d, 0x0F)));
     const V hash = hn::And(hn::Add(low, offset), hn::Set(d, 0x3F));
     const V slot = lookup64(d, kLetterSlots.data(), hash);
     const auto letter =
