@@ -95,6 +95,21 @@ alignas(64) inline constexpr std::array<std::uint8_t, 64> kSlotReplacement = [] 
     return replacements;
 }();
 
+// For lane i of a vector: which byte of a 64-bit word in memory holds bit i, and that bit.
+alignas(64) inline constexpr std::array<std::uint8_t, 64> kBitsByte = [] {
+    std::array<std::uint8_t, 64> bytes{};
+    for (unsigned lane = 0; lane < 64; ++lane)
+        bytes[lane] = static_cast<std::uint8_t>(
+            std::endian::native == std::endian::little ? lane / 8 : 7 - lane / 8);
+    return bytes;
+}();
+alignas(64) inline constexpr std::array<std::uint8_t, 64> kBitInByte = [] {
+    std::array<std::uint8_t, 64> bits{};
+    for (unsigned lane = 0; lane < 64; ++lane)
+        bits[lane] = static_cast<std::uint8_t>(1u << lane % 8);
+    return bits;
+}();
+
 // kKeptPositions[m] lists, in order, the positions of the set bits of the 8-bit mask m (the
 // rest is padding): as shuffle indices it moves the kept bytes of an 8-byte group together.
 inline constexpr std::array<std::array<std::uint8_t, 8>, 256> kKeptPositions = [] {
@@ -209,6 +224,19 @@ HWY_INLINE std::uint64_t maskBits(DD d, hn::Mask<DD> mask)
     for (std::size_t i = 0; i < kBytes; ++i)
         word |= std::uint64_t{bits[i]} << (8 * i);
     return word;
+}
+
+// The mask whose lane i is bit i of `bits`, as maskBits() gives it, made in registers: each
+// lane takes the byte of `bits` that holds its bit, from a copy of them in every 16-byte block,
+// and tests its bit there. (Highway's LoadMaskBits goes through memory, and took the loop that
+// uses this twice as long.)
+HWY_INLINE hn::Mask<D> maskFromBits(D d, std::uint64_t bits)
+{
+    const hn::Repartition<std::uint64_t, D> dw;
+    const V copies = hn::BitCast(d, hn::Set(dw, bits));
+    const V spread = hn::TableLookupBytes(copies, hn::LoadU(d, kBitsByte.data()));
+    const V bit = hn::LoadU(d, kBitInByte.data());
+    return hn::Eq(hn::And(spread, bit), bit);
 }
 
 // Writes the bytes of `v` whose bit is set in `keep` to dst, closed up (and may write the
@@ -352,6 +380,24 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
         drop |= starts << 1 | separatorBits << 2;
         carry = (starts >> (lanes - 1) | separatorBits >> (lanes - 2)) & 3;
 
+        if constexpr (kLineBreaks == LineBreaks::Remove && !kRemoveLetters) {
+            // What is kept is the input as it is. With at most two bytes dropped (a line is
+            // some 70 bytes), output byte j is input byte j, j + 1 or j + 2: from the vector,
+            // `next` or `afterNext`, picked by the lanes at or past the first drop and at or
+            // past the second one less one. No branch on where, or whether, lines end, which a
+            // plain store for a vector without a line end, or a compress, would need.
+            const std::uint64_t dropped = drop & laneMask;
+            if (hwy::PopCount(dropped) <= 2) {
+                const std::uint64_t first = dropped & (0 - dropped);
+                const std::uint64_t rest = dropped & (dropped - 1);
+                const std::uint64_t second = rest & (0 - rest);
+                V joined = hn::IfThenElse(maskFromBits(d, ~(first - 1)), next, byte);
+                joined = hn::IfThenElse(maskFromBits(d, ~((second >> 1) - 1)), afterNext, joined);
+                hn::StoreU(joined, d, dst);
+                dst += lanes - hwy::PopCount(dropped);
+                continue;
+            }
+        }
         if ((drop & laneMask) == 0) {
             // Nothing to close up (common when joining lines): skip the compress.
             hn::StoreU(result, d, dst);
