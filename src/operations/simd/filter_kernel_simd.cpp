@@ -239,6 +239,24 @@ HWY_INLINE hn::Mask<D> maskFromBits(D d, std::uint64_t bits)
     return hn::Eq(hn::And(spread, bit), bit);
 }
 
+// What is kept of a vector when lines are joined is the input as it is. With at most two bytes
+// dropped (a line is some 70 bytes), output byte j is input byte j, j + 1 or j + 2: from the
+// vector, `next` or `afterNext`, picked by the lanes at or past the first drop and at or past
+// the second one less one. Writes the vector so closed up to dst, and returns how many of its
+// bytes count. No branch on where, or whether, lines end, which a plain store for a vector
+// without a line end, or a compress, would need.
+HWY_INLINE std::size_t joinAroundDrops(D d, V byte, V next, V afterNext, std::uint64_t dropped,
+                                       unsigned char *dst)
+{
+    const std::uint64_t first = dropped & (0 - dropped);
+    const std::uint64_t rest = dropped & (dropped - 1);
+    const std::uint64_t second = rest & (0 - rest);
+    V joined = hn::IfThenElse(maskFromBits(d, ~(first - 1)), next, byte);
+    joined = hn::IfThenElse(maskFromBits(d, ~((second >> 1) - 1)), afterNext, joined);
+    hn::StoreU(joined, d, dst);
+    return hn::Lanes(d) - hwy::PopCount(dropped);
+}
+
 // Writes the bytes of `v` whose bit is set in `keep` to dst, closed up (and may write the
 // whole vector); returns how many. VBMI2 (AVX3_DL) compresses in a register: its form that
 // stores to memory is slow on AMD Zen 4. Without it (x86 before VBMI2) Highway's fallback goes
@@ -315,6 +333,31 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
     unsigned char *dst = out;
     std::size_t i = 0;
     for (; i + lanes <= count; i += lanes) {
+        if constexpr (kFindBreaks && kLineBreaks != LineBreaks::ToLineFeed && !kRemoveLetters) {
+            // Joining lines, a vector without CR or E2 is LFs and bytes kept as they are: it
+            // goes through a loop of its own, which has nothing else in it.
+            const V lf = hn::Set(d, kLf);
+            const V cr = hn::Set(d, kCr);
+            const V e2 = hn::Set(d, kSeparatorLead);
+            for (; carry == 0 && i + lanes <= count; i += lanes) {
+                const V byte = hn::LoadU(d, in + i);
+                if (!hn::AllFalse(d, hn::Or(hn::Eq(byte, cr), hn::Eq(byte, e2))))
+                    break;
+                const auto lineFeeds = hn::Eq(byte, lf);
+                if constexpr (kLineBreaks == LineBreaks::ToSpace) {
+                    hn::StoreU(hn::IfThenElse(lineFeeds, breakByte, byte), d, dst);
+                    dst += lanes;
+                } else {
+                    const std::uint64_t dropped = maskBits(d, lineFeeds);
+                    if (hwy::PopCount(dropped) > 2)
+                        break;
+                    dst += joinAroundDrops(d, byte, hn::LoadU(d, in + i + 1),
+                                           hn::LoadU(d, in + i + 2), dropped, dst);
+                }
+            }
+            if (i + lanes > count)
+                break;
+        }
         const V byte = hn::LoadU(d, in + i);
 
         if constexpr (!kFindBreaks) {
@@ -381,20 +424,9 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
         carry = (starts >> (lanes - 1) | separatorBits >> (lanes - 2)) & 3;
 
         if constexpr (kLineBreaks == LineBreaks::Remove && !kRemoveLetters) {
-            // What is kept is the input as it is. With at most two bytes dropped (a line is
-            // some 70 bytes), output byte j is input byte j, j + 1 or j + 2: from the vector,
-            // `next` or `afterNext`, picked by the lanes at or past the first drop and at or
-            // past the second one less one. No branch on where, or whether, lines end, which a
-            // plain store for a vector without a line end, or a compress, would need.
             const std::uint64_t dropped = drop & laneMask;
             if (hwy::PopCount(dropped) <= 2) {
-                const std::uint64_t first = dropped & (0 - dropped);
-                const std::uint64_t rest = dropped & (dropped - 1);
-                const std::uint64_t second = rest & (0 - rest);
-                V joined = hn::IfThenElse(maskFromBits(d, ~(first - 1)), next, byte);
-                joined = hn::IfThenElse(maskFromBits(d, ~((second >> 1) - 1)), afterNext, joined);
-                hn::StoreU(joined, d, dst);
-                dst += lanes - hwy::PopCount(dropped);
+                dst += joinAroundDrops(d, byte, next, afterNext, dropped, dst);
                 continue;
             }
         }
