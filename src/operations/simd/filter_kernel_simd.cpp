@@ -335,7 +335,8 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
     for (; i + lanes <= count; i += lanes) {
         if constexpr (kFindBreaks && kLineBreaks != LineBreaks::ToLineFeed && !kRemoveLetters) {
             // Joining lines, a vector without CR or E2 is LFs and bytes kept as they are: it
-            // goes through a loop of its own, which has nothing else in it.
+            // goes through a loop of its own, which has nothing else in it. (One with more
+            // than two LFs is closed up in it too.)
             const V lf = hn::Set(d, kLf);
             const V cr = hn::Set(d, kCr);
             const V e2 = hn::Set(d, kSeparatorLead);
@@ -349,8 +350,10 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
                     dst += lanes;
                 } else {
                     const std::uint64_t dropped = maskBits(d, lineFeeds);
-                    if (hwy::PopCount(dropped) > 2)
-                        break;
+                    if (hwy::PopCount(dropped) > 2) {
+                        dst += compressStore(d, byte, ~dropped & laneMask, dst);
+                        continue;
+                    }
                     dst += joinAroundDrops(d, byte, hn::LoadU(d, in + i + 1),
                                            hn::LoadU(d, in + i + 2), dropped, dst);
                 }
