@@ -7,11 +7,17 @@
 #include "option_filters.h"
 #include "text_filter.h"
 
+#include <cstddef>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 namespace cistic::cli {
+
+// How much the tool reads at a time, for the stream and for -i alike. A chunk read and the
+// filter's output for it both stay in a core's L2 cache (512 KB on AMD Zen 2): on 100 MB, 64 KB
+// chunks took some 2 ms less than 256 KB ones, 32 KB and 128 KB no less, all in one run.
+inline constexpr std::size_t kChunkSize = 64 * 1024;
 
 // The command's filter, in storage of its own. Without options it is TextFilter, as fast as
 // the tool has always been.

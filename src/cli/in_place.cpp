@@ -19,8 +19,6 @@
 namespace cistic::cli {
 namespace {
 
-constexpr std::size_t kChunkSize = 256 * 1024;
-
 // Whether two byte streams, each arriving in pieces of its own size and at its own pace, are
 // the same bytes: only the stretch that one is ahead of the other is held.
 class StreamComparison

@@ -12,11 +12,6 @@
 namespace cistic::cli {
 namespace {
 
-// A chunk read and the filter's output for it both stay in a core's L2 cache (512 KB on AMD
-// Zen 2): on 100 MB, 64 KB chunks took some 2 ms less than 256 KB ones, 32 KB and 128 KB no
-// less, all in one run.
-constexpr std::size_t kChunkSize = 64 * 1024;
-
 // One input: a named file, or standard input for "-".
 class Input
 {
