@@ -173,7 +173,7 @@ bool dropAt(PlainTextArea &area, int at, QMimeData *data)
 
 // Opens the area's context menu and chooses the item of Qt's with this object name
 // ("edit-cut", "edit-delete", "edit-paste", "edit-undo", ...); whether it was there.
-bool chooseFromMenu(PlainTextArea &area, const QString &name)
+bool chooseFromMenu(QPlainTextEdit &area, const QString &name)
 {
     bool chosen = false;
     QTimer::singleShot(0, &area, [&] {
@@ -271,7 +271,8 @@ private slots:
     void handlersReadAndWriteAcrossJoints_data();
     void handlersReadAndWriteAcrossJoints();
     void outOfMemoryLeavesWindowWorking();
-    void typingIsOneUndoStepAsInAPlainArea();
+    void undoStepsAsInPlainArea_data();
+    void undoStepsAsInPlainArea();
     void redoPutsTheCaretAsAPlainArea_data();
     void redoPutsTheCaretAsAPlainArea();
     void everyEditIsOneUndoStep_data();
@@ -1397,33 +1398,149 @@ void TestLargeText::everyEditIsOneUndoStep()
     QCOMPARE(visible(area.logicalText()), visible(edited));
 }
 
-// Eight letters typed in a line longer than a block at the real bound, into a full block: one
-// undo takes all of them back, as in a plain area, where QTextDocument merges them into one
-// step.
-void TestLargeText::typingIsOneUndoStepAsInAPlainArea()
+void TestLargeText::undoStepsAsInPlainArea_data()
 {
-    const QString text = QString("Slovo a věta. ").repeated(400);
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bound");
+    // The selection the keys start from, in the text the user knows.
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<std::function<void(QPlainTextEdit &)>>("keys");
+    // Undone from the context menu rather than by Ctrl+Z.
+    QTest::addColumn<bool>("byMenu");
+
+    using Keys = std::function<void(QPlainTextEdit &)>;
+    const auto press = [](Qt::Key key, int times) {
+        return Keys([key, times](QPlainTextEdit &editor) {
+            for (int i = 0; i < times; ++i)
+                QTest::keyClick(&editor, key);
+        });
+    };
+    const auto type = [](const QString &letters) {
+        return Keys([letters](QPlainTextEdit &editor) {
+            for (const QChar letter : letters)
+                typeText(&editor, letter);
+        });
+    };
+    const auto then = [](const Keys &first, const Keys &second) {
+        return Keys([first, second](QPlainTextEdit &editor) {
+            first(editor);
+            second(editor);
+        });
+    };
+    // Bound 5: "abcde" | +"fghij" | +"klmno" | +"pqrst": joints before "f", "k" and "p".
+    const QString letters = "abcdefghijklmnopqrst";
+    QTest::newRow("three Deletes across a joint")
+        << letters << 5 << 4 << 4 << press(Qt::Key_Delete, 3) << false;
+    QTest::newRow("three Backspaces across a joint")
+        << letters << 5 << 6 << 6 << press(Qt::Key_Backspace, 3) << false;
+    QTest::newRow("Deletes, then Backspaces, across joints")
+        << letters << 5 << 9 << 9 << then(press(Qt::Key_Delete, 3), press(Qt::Key_Backspace, 3))
+        << false;
+    QTest::newRow("Deletes across a line break")
+        << "abcd efgh\nijkl" << 5 << 8 << 8 << press(Qt::Key_Delete, 3) << false;
+    QTest::newRow("typing, then Backspace")
+        << letters << 5 << 4 << 4 << then(type("xy"), press(Qt::Key_Backspace, 2)) << false;
+    QTest::newRow("typing past a full block")
+        << letters << 5 << 3 << 3 << type("asdfghjk") << false;
+    QTest::newRow("typing, Shift+Enter, typing")
+        << letters << 5 << 3 << 3 << Keys([](QPlainTextEdit &editor) {
+               typeText(&editor, "x");
+               QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
+               typeText(&editor, "y");
+           })
+        << false;
+    QTest::newRow("typing, Enter, typing")
+        << letters << 5 << 3 << 3 << Keys([](QPlainTextEdit &editor) {
+               typeText(&editor, "x");
+               QTest::keyClick(&editor, Qt::Key_Return);
+               typeText(&editor, "y");
+           })
+        << false;
+    QTest::newRow("typing over a selection across a joint, menu undo")
+        << letters << 5 << 2 << 12 << type("asd") << true;
+    QTest::newRow("typing, moving away and back, typing")
+        << letters << 5 << 3 << 3 << Keys([](QPlainTextEdit &editor) {
+               typeText(&editor, "x");
+               QTest::keyClick(&editor, Qt::Key_Right);
+               typeText(&editor, "y");
+               QTest::keyClick(&editor, Qt::Key_Left);
+               QTest::keyClick(&editor, Qt::Key_Left);
+               typeText(&editor, "z");
+           })
+        << false;
+    QTest::newRow("typing after a paste")
+        << letters << 5 << 3 << 3 << Keys([](QPlainTextEdit &editor) {
+               QGuiApplication::clipboard()->setText("XYZ");
+               QTest::keySequence(&editor, QKeySequence::Paste);
+               typeText(&editor, "a");
+           })
+        << false;
+    // The product's bound: a block fills up while the letters are typed, at 5,000 characters
+    // and at 30,000.
+    for (const int length : {5000, 30000}) {
+        const QString line = QString("Slovo a věta. ").repeated(length / 14 + 1).left(length);
+        QTest::addRow("eight letters in a line of %d", length)
+            << line << int(TextBlocks::kDefaultBound) << 2000 << 2000 << type("asdfghjk") << false;
+    }
+    // Room for four letters in the last block ("qrst" at bound 8): Qt's own typing would take
+    // those, the area's the rest.
+    QTest::newRow("typing into a block with room, past its bound")
+        << letters << 8 << 18 << 18 << type("asdfghjk") << false;
+    const QString line = QString("Slovo a věta. ").repeated(400);
+    const int joint = int(TextBlocks::cutPosition(line, TextBlocks::kDefaultBound));
+    QTest::newRow("typing over ten letters across a joint, menu undo, the real bound")
+        << line << int(TextBlocks::kDefaultBound) << joint - 5 << joint + 5 << type("asd") << true;
+}
+
+// Edits undone step by step give the texts that a plain area gives after the same keys:
+// QTextDocument merges typing, and Backspaces or Deletes in a row, into one step, and the cutting
+// of blocks after an edit neither splits such a step nor adds one.
+void TestLargeText::undoStepsAsInPlainArea()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bound);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(std::function<void(QPlainTextEdit &)>, keys);
+    QFETCH(bool, byMenu);
+
     PlainTextArea area;
+    area.setBlockBound(bound);
     area.setTextInBlocks(text);
-    QVERIFY(area.blockCount() > 1);
+    QVERIFY(area.blockCount() > text.count(u'\n') + 1);
     QPlainTextEdit plain;
     plain.setPlainText(text);
+    QList<QStringList> steps;
     for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor));
-        QTextCursor cursor(editor->document());
-        cursor.setPosition(editor == &area ? area.documentPosition(2000) : 2000);
-        editor->setTextCursor(cursor);
-        for (const QChar letter : QString("asdfghjk"))
-            typeText(editor, letter);
-        const auto logical = [&] {
-            return TextBlocks::logicalText(editor->document(), 0,
-                                           editor->document()->characterCount() - 1);
+        editor->setFocus();
+        const auto documentPositionIn = [&](int logical) {
+            return editor == &area ? area.documentPosition(logical) : logical;
         };
-        QCOMPARE(logical(), QString(text).insert(2000, "asdfghjk"));
-        QTest::keySequence(editor, QKeySequence::Undo);
-        QCOMPARE(logical(), text);
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(documentPositionIn(anchor));
+        cursor.setPosition(documentPositionIn(position), QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        keys(*editor);
+        const auto state = [&] {
+            return visible(TextBlocks::logicalText(editor->document(), 0,
+                                                   editor->document()->characterCount() - 1));
+        };
+        QStringList undone{state()};
+        while (editor->document()->isUndoAvailable() && undone.size() < 12) {
+            // QPlainTextEdit's menu does not wait, so that its item cannot be chosen here; it
+            // calls undo() as Ctrl+Z does.
+            if (byMenu && editor == &area)
+                QVERIFY(chooseFromMenu(*editor, "edit-undo"));
+            else
+                QTest::keySequence(editor, QKeySequence::Undo);
+            undone << state();
+        }
+        steps << undone;
     }
+    QCOMPARE(steps.at(0), steps.at(1));
 }
 
 void TestLargeText::redoPutsTheCaretAsAPlainArea_data()

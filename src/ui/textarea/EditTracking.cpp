@@ -44,6 +44,7 @@ EditTracking::EditTracking(QPlainTextEdit *area)
     QObject::connect(document, &QTextDocument::contentsChange, area,
                      [this, document](int position, int removed, int added) {
                          m_joints.update(document, position, removed, added);
+                         ++m_changes;
                          for (Scope *scope = m_scope; scope; scope = scope->m_outer) {
                              scope->m_changeFrom = std::min(scope->m_changeFrom, position);
                              scope->m_changeTo = std::max(scope->m_changeTo, position + added);
@@ -59,34 +60,10 @@ EditTracking::EditTracking(QPlainTextEdit *area)
 // Running out of memory closes the edit block before anything else. Inside a Scope the edit
 // is taken back when the scope ends: Qt's drop has an edit block of its own open around this,
 // which no undo may cross, and which Qt closes only when this returns.
-bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()> &change)
+bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()> &edit,
+                                const Command &command)
 {
-    return edit(cursor, change, false);
-}
-
-bool EditTracking::continuesTyping(const QTextCursor &cursor) const
-{
-    const QTextDocument *const document = m_area->document();
-    return !cursor.hasSelection() && !m_typingEnd.isNull()
-           && m_typingEnd.position() == cursor.position()
-           && document->availableUndoSteps() == m_typingCommands
-           && !document->isRedoAvailable();
-}
-
-bool EditTracking::typeInBlocks(QTextCursor &cursor, const QString &text)
-{
-    const bool join = continuesTyping(cursor);
-    if (!edit(cursor, [&] { cursor.insertText(text); }, join)) {
-        m_typingEnd = QTextCursor();
-        return false;
-    }
-    m_typingEnd = cursor;
-    m_typingCommands = m_area->document()->availableUndoSteps();
-    return true;
-}
-
-bool EditTracking::edit(QTextCursor &cursor, const std::function<void()> &edit, bool join)
-{
+    const bool join = mergesWithLast(cursor, command);
     m_recorded = false;
     if (join)
         cursor.joinPreviousEditBlock();
@@ -105,13 +82,41 @@ bool EditTracking::edit(QTextCursor &cursor, const std::function<void()> &edit, 
         cursor.endEditBlock();
     } catch (const std::bad_alloc &) {
         cursor.endEditBlock();
+        m_last = {};
         if (m_scope)
             m_scope->m_failed = true;
         else
-            takeBackFailedEdit(m_recorded);
+            takeBackFailedEdit(m_recorded || join);
         return false;
     }
+    m_last = command;
+    if (command.kind == Command::Kind::Insertion) {
+        m_last.to = m_joints.logicalPosition(cursor.position());
+        // Text that ends with a line break ends with a block boundary, which nothing joins.
+        if (cursor.atBlockStart() && !TextBlocks::isJoint(cursor.block()) && command.block)
+            m_last.kind = Command::Kind::Other;
+    }
+    m_lastChanges = m_changes;
     return true;
+}
+
+bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()> &edit)
+{
+    return editInBlocks(cursor, edit, Command());
+}
+
+bool EditTracking::mergesWithLast(const QTextCursor &cursor, const Command &command) const
+{
+    using Kind = Command::Kind;
+    if (cursor.hasSelection() || command.block || command.kind != m_last.kind
+        || m_changes != m_lastChanges || m_area->document()->isRedoAvailable())
+        return false;
+    switch (command.kind) {
+    case Kind::Insertion: return command.from == m_last.to;
+    case Kind::Removal: return command.from == m_last.from || command.to == m_last.from;
+    case Kind::Other: break;
+    }
+    return false;
 }
 
 void EditTracking::rememberCaret(int position)

@@ -39,17 +39,36 @@ public:
     qsizetype bound() const { return m_bound; }
     void setBound(qsizetype bound) { m_bound = bound; }
 
-    // An edit of the area's own: removes the cursor's selection, lets `edit` change the text at
-    // the cursor, and cuts the blocks again around what changed, as one undo step. False when
-    // memory ran out: then the edit is taken back (inside a Scope, when the scope ends).
-    bool editInBlocks(QTextCursor &cursor, const std::function<void()> &edit);
+    // How a plain area's QTextDocument records an edit for its undo steps. Typing, Backspace
+    // and Delete are commands of their own, which it merges into the last command when both
+    // insert, the new text where the last ended, or both remove, from where the last removal
+    // began or up to it (so a row of Deletes and Backspaces is undone at once); a removal of a
+    // line break merges with nothing. A paste, or typing over a selection, is an edit block,
+    // which merges with nothing before it, but typing just after its inserted text joins it.
+    // Offsets in the text the user knows: a removal takes from..to-1; an insertion starts at
+    // `from` (where it ends is read once it is made).
+    struct Command
+    {
+        enum class Kind {
+            Other,
+            Insertion,
+            Removal
+        };
+        Kind kind = Kind::Other;
+        int from = 0;
+        int to = 0;
+        // An edit block: a paste, a drop.
+        bool block = false;
+    };
 
-    // Typing: as editInBlocks(), but text typed where the last such edit ended, with nothing
-    // done since, joins that edit's undo step, as QTextDocument merges a plain area's typing
-    // into one step. Out of memory takes the whole step back.
-    bool typeInBlocks(QTextCursor &cursor, const QString &text);
-    // Whether typing at `cursor` would join the last typing's undo step.
-    bool continuesTyping(const QTextCursor &cursor) const;
+    // An edit of the area's own: removes the cursor's selection, lets `edit` change the text at
+    // the cursor, and cuts the blocks again around what changed, as one undo step, or as part
+    // of the last one where a plain area would merge `command` into it. False when memory ran
+    // out: then the edit is taken back (inside a Scope, when the scope ends), the whole step
+    // with it.
+    bool editInBlocks(QTextCursor &cursor, const std::function<void()> &edit,
+                      const Command &command);
+    bool editInBlocks(QTextCursor &cursor, const std::function<void()> &edit);
 
     // In a drop Qt has removed the dragged selection before the area's own edit inserts the
     // text: gives the block where the selection was the joint mark that Qt's removal took, while
@@ -109,7 +128,7 @@ public:
     };
 
 private:
-    bool edit(QTextCursor &cursor, const std::function<void()> &edit, bool join);
+    bool mergesWithLast(const QTextCursor &cursor, const Command &command) const;
     void takeBackFailedEdit(bool recorded);
     void rememberCaret(int position);
 
@@ -122,7 +141,10 @@ private:
     // Where a redo of a step that was cut again after its edit puts the caret; -1 when no such
     // step was redone.
     int m_redoneCaret = -1;
-    // Where the last typing of typeInBlocks() ended, and the undo commands there were then.
-    QTextCursor m_typingEnd;
-    int m_typingCommands = -1;
+    // The command a plain area would have recorded last, as far as merging goes: for a removal
+    // only `from` counts, for an insertion only `to`. It stands while the document has changed
+    // no further (m_changes, counting contentsChange, still at m_lastChanges).
+    Command m_last;
+    quint64 m_changes = 0;
+    quint64 m_lastChanges = 0;
 };
