@@ -1716,7 +1716,8 @@ void TestLargeText::accessibleTextIsTheUsersText_data()
     QTest::newRow("line separator in a block")
         << QString("ab") + QChar(QChar::LineSeparator) + "cd ef" << 100;
     QTest::newRow("word without spaces") << "TSnfsoeVDFRtkwglvmiFsj konec" << 5;
-    // A word longer than the reach around an offset within which sentences are looked for.
+    // A word, and a sentence, longer than the reach around an offset within which they are
+    // looked for first.
     QTest::newRow("a word of 20,000 letters")
         << "Slovo " + QString("abcdefghij").repeated(2000) + " konec."
         << int(TextBlocks::kDefaultBound);
@@ -1789,13 +1790,9 @@ void TestLargeText::accessibleTextIsTheUsersText()
                 int plainStart = -1;
                 int plainEnd = -1;
                 const QString found = (reading->*call)(offset, type, &start, &end);
-                const QString expected =
-                    type == QAccessible::WordBoundary
-                        ? (plainReading->*call)(offset, type, &plainStart, &plainEnd)
-                        : (plain.*call)(offset, type, &plainStart, &plainEnd);
-                // A sentence is looked for within 8,192 characters of the offset.
-                if (type == QAccessible::SentenceBoundary && expected.size() > 8192)
-                    continue;
+                const QString expected = type == QAccessible::WordBoundary
+                    ? (plainReading->*call)(offset, type, &plainStart, &plainEnd)
+                    : (plain.*call)(offset, type, &plainStart, &plainEnd);
                 const QString where = QString("%1 offset %2, boundary %3: «%4» %5..%6, not «%7» "
                                               "%8..%9")
                                           .arg(name).arg(offset).arg(int(type))
