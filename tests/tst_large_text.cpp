@@ -1493,9 +1493,9 @@ void TestLargeText::undoStepsAsInPlainArea_data()
         << line << int(TextBlocks::kDefaultBound) << joint - 5 << joint + 5 << type("asd") << true;
 }
 
-// Edits undone step by step give the texts that a plain area gives after the same keys:
-// QTextDocument merges typing, and Backspaces or Deletes in a row, into one step, and the cutting
-// of blocks after an edit neither splits such a step nor adds one.
+// Edits undone step by step give the texts, and the carets, that a plain area gives after the
+// same keys: QTextDocument merges typing, and Backspaces or Deletes in a row, into one step, and
+// the cutting of blocks after an edit neither splits such a step nor adds one.
 void TestLargeText::undoStepsAsInPlainArea()
 {
     QFETCH(QString, text);
@@ -1525,8 +1525,10 @@ void TestLargeText::undoStepsAsInPlainArea()
         editor->setTextCursor(cursor);
         keys(*editor);
         const auto state = [&] {
+            const int caret = editor->textCursor().position();
             return visible(TextBlocks::logicalText(editor->document(), 0,
-                                                   editor->document()->characterCount() - 1));
+                                                   editor->document()->characterCount() - 1))
+                + " @" + QString::number(editor == &area ? area.logicalPosition(caret) : caret);
         };
         QStringList undone{state()};
         while (editor->document()->isUndoAvailable() && undone.size() < 12) {

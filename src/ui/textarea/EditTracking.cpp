@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -33,6 +34,31 @@ public:
 private:
     int &m_redoneCaret;
     const int m_caret;
+};
+
+// The first command of an undo step that a plain area would record as one merged command
+// (typing, a row of Backspaces and Deletes): an undo of it puts the caret after the text it
+// brings back, or where the typing began, which the joints in between would otherwise move
+// (QTextDocument puts it after the last stretch it brought back in one piece). The offset in
+// the text the user knows grows while the step does.
+class CaretOnUndo : public QAbstractUndoItem
+{
+public:
+    CaretOnUndo(int &undoneCaret, std::shared_ptr<const int> caret)
+        : m_undoneCaret(undoneCaret), m_caret(std::move(caret))
+    {
+    }
+    void undo() override
+    {
+        m_undoneCaret = *m_caret;
+    }
+    void redo() override
+    {
+    }
+
+private:
+    int &m_undoneCaret;
+    const std::shared_ptr<const int> m_caret;
 };
 
 } // namespace
@@ -70,6 +96,7 @@ bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()>
     else
         cursor.beginEditBlock();
     try {
+        recordUndoCaret(cursor, command, join);
         TextBlocks::removeSelectedText(cursor);
         const int from = cursor.position();
         edit();
@@ -103,6 +130,29 @@ bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()>
 bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()> &edit)
 {
     return editInBlocks(cursor, edit, Command());
+}
+
+// Where a plain area's undo of the step puts the caret: after the text a row of removals took,
+// or, for typing, where it began, after the selection it replaced if any.
+void EditTracking::recordUndoCaret(const QTextCursor &cursor, const Command &command, bool join)
+{
+    using Kind = Command::Kind;
+    if (join) {
+        if (m_undoCaret && command.kind == Kind::Removal && command.from == m_last.from)
+            *m_undoCaret += command.to - command.from;
+        return;
+    }
+    m_undoCaret.reset();
+    if (command.kind == Kind::Other || (m_scope && m_scope->m_insideQtsBlock))
+        return;
+    int at = command.from;
+    if (command.kind == Kind::Removal)
+        at = command.to;
+    else if (cursor.hasSelection())
+        at = m_joints.logicalPosition(cursor.selectionEnd());
+    auto caret = std::make_shared<int>(at);
+    m_area->document()->appendUndoItem(new CaretOnUndo(m_undoneCaret, caret));
+    m_undoCaret = std::move(caret);
 }
 
 bool EditTracking::mergesWithLast(const QTextCursor &cursor, const Command &command) const
@@ -155,17 +205,21 @@ void EditTracking::takeBackFailedEdit(bool recorded)
     if (recorded) {
         document->undo();
         document->clearUndoRedoStacks(QTextDocument::RedoStack);
+        m_undoneCaret = -1;
     }
     Application::reportOutOfMemory(m_area);
 }
 
-EditTracking::Scope::Scope(EditTracking &tracking)
-    : m_tracking(tracking)
-    , m_outer(tracking.m_scope)
-    , m_changeFrom(std::numeric_limits<int>::max())
-    , m_undoCommands(tracking.m_area->document()->availableUndoSteps())
+EditTracking::Scope::Scope(EditTracking &tracking, bool insideQtsBlock)
+    : m_tracking(tracking), m_outer(tracking.m_scope),
+      m_insideQtsBlock(insideQtsBlock || (m_outer && m_outer->m_insideQtsBlock)),
+      m_changeFrom(std::numeric_limits<int>::max()),
+      m_undoCommands(tracking.m_area->document()->availableUndoSteps())
 {
     tracking.m_scope = this;
+    // An undo or redo made without a scope around it has left these for none.
+    if (!m_outer)
+        tracking.m_redoneCaret = tracking.m_undoneCaret = -1;
     const QTextDocument *const document = tracking.m_area->document();
     const QTextCursor cursor = tracking.m_area->textCursor();
     const QTextBlock first = document->findBlock(cursor.selectionStart());
@@ -208,8 +262,16 @@ void EditTracking::Scope::leave()
         caret.setPosition(std::min(m_tracking.m_redoneCaret,
                                    m_tracking.m_area->document()->characterCount() - 1));
         m_tracking.placeCaret(caret);
+    } else if (m_tracking.m_undoneCaret >= 0) {
+        const TextBlocks::JointIndex &joints = m_tracking.m_joints;
+        const QTextDocument *const document = m_tracking.m_area->document();
+        QTextCursor caret(m_tracking.m_area->document());
+        caret.setPosition(joints.documentPosition(std::min(
+            m_tracking.m_undoneCaret, joints.logicalPosition(document->characterCount() - 1))));
+        m_tracking.placeCaret(caret);
     }
     m_tracking.m_redoneCaret = -1;
+    m_tracking.m_undoneCaret = -1;
 }
 
 bool EditTracking::Scope::edited() const

@@ -5,13 +5,15 @@
 // - The joint index follows every change of the document.
 // - Every edit ends each edit block it began, also when memory runs out: a block left open
 //   would keep the joint index and the undo steps from hearing of any later edit.
-// - An edit and the cutting after it are one undo step. An undo or a redo is not cut again:
+// - An edit and the cutting after it are in one undo step. An undo or a redo is not cut again:
 //   that would add a step and throw the redo steps away.
 // - Memory running out in an edit or in the cutting after it takes the whole edit back, as
 //   the one step it made, which cannot be redone either; the user is told once.
 // - The caret is set only when no edit block is open: until the outermost one ends, a changed
 //   block's layout still holds the rows of its old text.
 // - A redo puts the caret where the edit left it, not where the cutting after it ended.
+// - Typing, Backspace and Delete make the undo steps a plain area makes of them (see Command),
+//   and an undo of one puts the caret where a plain area puts it, joints or not.
 
 #pragma once
 
@@ -22,6 +24,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QPlainTextEdit;
 
@@ -89,7 +92,9 @@ public:
     class Scope
     {
     public:
-        explicit Scope(EditTracking &tracking);
+        // `insideQtsBlock`: Qt's own code makes the area's edits inside an edit block of its
+        // own (a drop), whose undo puts the caret as Qt has it.
+        explicit Scope(EditTracking &tracking, bool insideQtsBlock = false);
         ~Scope();
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
@@ -107,6 +112,7 @@ public:
         EditTracking &m_tracking;
         Scope *const m_outer;
         const int m_exceptions = std::uncaught_exceptions();
+        const bool m_insideQtsBlock;
         // The range the document's changes touched; empty while m_changeTo < m_changeFrom.
         int m_changeFrom;
         int m_changeTo = -1;
@@ -129,6 +135,7 @@ public:
 
 private:
     bool mergesWithLast(const QTextCursor &cursor, const Command &command) const;
+    void recordUndoCaret(const QTextCursor &cursor, const Command &command, bool join);
     void takeBackFailedEdit(bool recorded);
     void rememberCaret(int position);
 
@@ -141,6 +148,11 @@ private:
     // Where a redo of a step that was cut again after its edit puts the caret; -1 when no such
     // step was redone.
     int m_redoneCaret = -1;
+    // Where an undo of a step that a plain area would record as one merged command puts the
+    // caret, in the text the user knows; -1 when no such step was undone. m_undoCaret is the
+    // value for the last step, while edits can still join it.
+    int m_undoneCaret = -1;
+    std::shared_ptr<int> m_undoCaret;
     // The command a plain area would have recorded last, as far as merging goes: for a removal
     // only `from` counts, for an insertion only `to`. It stands while the document has changed
     // no further (m_changes, counting contentsChange, still at m_lastChanges).

@@ -243,7 +243,7 @@ void PlainTextArea::inputMethodEvent(QInputMethodEvent *event)
 void PlainTextArea::dropEvent(QDropEvent *event)
 {
     // A move removes the dragged text too, which can join two blocks into one too long.
-    const EditTracking::Scope change(m_tracking);
+    const EditTracking::Scope change(m_tracking, true);
     QPlainTextEdit::dropEvent(event);
 }
 
