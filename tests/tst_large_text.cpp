@@ -1439,6 +1439,13 @@ void TestLargeText::undoStepsAsInPlainArea_data()
         << false;
     QTest::newRow("Deletes across a line break")
         << "abcd efgh\nijkl" << 5 << 8 << 8 << press(Qt::Key_Delete, 3) << false;
+    // Bound 3: "ab😀" | +"😀cd" | +" e", a character of two units on either side of a joint.
+    const QString pairs = QString::fromUtf8("ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+                                            "cd e");
+    QTest::newRow("Backspaces over surrogate pairs across a joint")
+        << pairs << 3 << 7 << 7 << press(Qt::Key_Backspace, 4) << false;
+    QTest::newRow("Deletes over surrogate pairs across a joint")
+        << pairs << 3 << 1 << 1 << press(Qt::Key_Delete, 4) << false;
     QTest::newRow("typing, then Backspace")
         << letters << 5 << 4 << 4 << then(type("xy"), press(Qt::Key_Backspace, 2)) << false;
     QTest::newRow("typing past a full block")

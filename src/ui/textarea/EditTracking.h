@@ -7,8 +7,8 @@
 //   would keep the joint index and the undo steps from hearing of any later edit.
 // - An edit and the cutting after it are in one undo step. An undo or a redo is not cut again:
 //   that would add a step and throw the redo steps away.
-// - Memory running out in an edit or in the cutting after it takes the whole edit back, as
-//   the one step it made, which cannot be redone either; the user is told once.
+// - Memory running out in an edit or in the cutting after it takes the whole edit back, with
+//   the undo step it made or joined, which cannot be redone either; the user is told once.
 // - The caret is set only when no edit block is open: until the outermost one ends, a changed
 //   block's layout still holds the rows of its old text.
 // - A redo puts the caret where the edit left it, not where the cutting after it ended.

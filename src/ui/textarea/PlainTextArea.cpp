@@ -143,7 +143,7 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
     }
     const bool selection = cursor.hasSelection();
     const bool backspace = event->key() == Qt::Key_Backspace
-                           && !(event->modifiers() & ~Qt::ShiftModifier);
+        && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::GroupSwitchModifier));
     const bool deleteKey = event->matches(QKeySequence::Delete);
     const bool deleteWord = event->matches(QKeySequence::DeleteStartOfWord)
                             || event->matches(QKeySequence::DeleteEndOfWord);
