@@ -1500,9 +1500,9 @@ void TestLargeText::undoStepsAsInPlainArea_data()
         << line << int(TextBlocks::kDefaultBound) << joint - 5 << joint + 5 << type("asd") << true;
 }
 
-// Edits undone step by step give the texts, and the carets, that a plain area gives after the
-// same keys: QTextDocument merges typing, and Backspaces or Deletes in a row, into one step, and
-// the cutting of blocks after an edit neither splits such a step nor adds one.
+// Edits undone and redone step by step give the texts, and the carets, that a plain area gives
+// after the same keys: QTextDocument merges typing, and Backspaces or Deletes in a row, into one
+// step, and the cutting of blocks after an edit neither splits such a step nor adds one.
 void TestLargeText::undoStepsAsInPlainArea()
 {
     QFETCH(QString, text);
@@ -1545,6 +1545,11 @@ void TestLargeText::undoStepsAsInPlainArea()
                 QVERIFY(chooseFromMenu(*editor, "edit-undo"));
             else
                 QTest::keySequence(editor, QKeySequence::Undo);
+            undone << state();
+        }
+        // And step by step back again.
+        for (int redone = 0; editor->document()->isRedoAvailable() && redone < 12; ++redone) {
+            QTest::keySequence(editor, QKeySequence::Redo);
             undone << state();
         }
         steps << undone;

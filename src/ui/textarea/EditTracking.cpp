@@ -14,54 +14,31 @@
 #include <memory>
 #include <new>
 
-namespace {
-
-// The last command of an undo step whose blocks were cut again after the edit: a redo puts the
-// caret after the step's last change, which is then a cut, up to a bound away from the edit.
-// This one tells the tracking, when the step is redone, where the edit and the cutting left
-// the caret: a redo brings back the document as they left it, blocks and all.
-class CaretAfterEdit : public QAbstractUndoItem
+// A command of an undo step that tells the tracking where the caret goes when the step is
+// undone or redone (see StepCarets).
+class EditTracking::CaretsOfStep : public QAbstractUndoItem
 {
 public:
-    CaretAfterEdit(int &redoneCaret, int caret)
-        : m_redoneCaret(redoneCaret)
-        , m_caret(caret)
-    {
-    }
-    void undo() override {}
-    void redo() override { m_redoneCaret = m_caret; }
-
-private:
-    int &m_redoneCaret;
-    const int m_caret;
-};
-
-// The first command of an undo step that a plain area would record as one merged command
-// (typing, a row of Backspaces and Deletes): an undo of it puts the caret after the text it
-// brings back, or where the typing began, which the joints in between would otherwise move
-// (QTextDocument puts it after the last stretch it brought back in one piece). The offset in
-// the text the user knows grows while the step does.
-class CaretOnUndo : public QAbstractUndoItem
-{
-public:
-    CaretOnUndo(int &undoneCaret, std::shared_ptr<const int> caret)
-        : m_undoneCaret(undoneCaret), m_caret(std::move(caret))
+    CaretsOfStep(int &undoneCaret, int &redoneCaret, std::shared_ptr<const StepCarets> carets)
+        : m_undoneCaret(undoneCaret), m_redoneCaret(redoneCaret), m_carets(std::move(carets))
     {
     }
     void undo() override
     {
-        m_undoneCaret = *m_caret;
+        if (m_carets->undone >= 0)
+            m_undoneCaret = m_carets->undone;
     }
     void redo() override
     {
+        if (m_carets->redone >= 0)
+            m_redoneCaret = m_carets->redone;
     }
 
 private:
     int &m_undoneCaret;
-    const std::shared_ptr<const int> m_caret;
+    int &m_redoneCaret;
+    const std::shared_ptr<const StepCarets> m_carets;
 };
-
-} // namespace
 
 EditTracking::EditTracking(QPlainTextEdit *area)
     : m_area(area)
@@ -96,7 +73,7 @@ bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()>
     else
         cursor.beginEditBlock();
     try {
-        recordUndoCaret(cursor, command, join);
+        followStepCarets(cursor, command, join);
         TextBlocks::removeSelectedText(cursor);
         const int from = cursor.position();
         edit();
@@ -104,12 +81,15 @@ bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()>
         const int commands = cursor.document()->availableUndoSteps();
         TextBlocks::normalize(cutting, std::min(from, cursor.position()),
                               std::max(from, cursor.position()), m_bound);
-        if (cursor.document()->availableUndoSteps() > commands)
+        if (m_stepCarets)
+            m_stepCarets->redone = cursor.position();
+        else if (cursor.document()->availableUndoSteps() > commands)
             rememberCaret(cursor.position());
         cursor.endEditBlock();
     } catch (const std::bad_alloc &) {
         cursor.endEditBlock();
         m_last = {};
+        m_stepCarets.reset();
         if (m_scope)
             m_scope->m_failed = true;
         else
@@ -133,26 +113,27 @@ bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()>
 }
 
 // Where a plain area's undo of the step puts the caret: after the text a row of removals took,
-// or, for typing, where it began, after the selection it replaced if any.
-void EditTracking::recordUndoCaret(const QTextCursor &cursor, const Command &command, bool join)
+// or, for typing, where it began, after the selection it replaced if any. Its redo puts the
+// caret where the step's last edit left it.
+void EditTracking::followStepCarets(const QTextCursor &cursor, const Command &command, bool join)
 {
     using Kind = Command::Kind;
     if (join) {
-        if (m_undoCaret && command.kind == Kind::Removal && command.from == m_last.from)
-            *m_undoCaret += command.to - command.from;
+        if (m_stepCarets && command.kind == Kind::Removal && command.from == m_last.from)
+            m_stepCarets->undone += command.to - command.from;
         return;
     }
-    m_undoCaret.reset();
+    m_stepCarets.reset();
     if (command.kind == Kind::Other || (m_scope && m_scope->m_insideQtsBlock))
         return;
-    int at = command.from;
+    auto carets = std::make_shared<StepCarets>();
+    carets->undone = command.from;
     if (command.kind == Kind::Removal)
-        at = command.to;
+        carets->undone = command.to;
     else if (cursor.hasSelection())
-        at = m_joints.logicalPosition(cursor.selectionEnd());
-    auto caret = std::make_shared<int>(at);
-    m_area->document()->appendUndoItem(new CaretOnUndo(m_undoneCaret, caret));
-    m_undoCaret = std::move(caret);
+        carets->undone = m_joints.logicalPosition(cursor.selectionEnd());
+    m_area->document()->appendUndoItem(new CaretsOfStep(m_undoneCaret, m_redoneCaret, carets));
+    m_stepCarets = std::move(carets);
 }
 
 bool EditTracking::mergesWithLast(const QTextCursor &cursor, const Command &command) const
@@ -171,7 +152,9 @@ bool EditTracking::mergesWithLast(const QTextCursor &cursor, const Command &comm
 
 void EditTracking::rememberCaret(int position)
 {
-    m_area->document()->appendUndoItem(new CaretAfterEdit(m_redoneCaret, position));
+    auto carets = std::make_shared<StepCarets>();
+    carets->redone = position;
+    m_area->document()->appendUndoItem(new CaretsOfStep(m_undoneCaret, m_redoneCaret, carets));
 }
 
 void EditTracking::mendRemovedSelection()

@@ -134,8 +134,23 @@ public:
     };
 
 private:
+    // Where the caret goes when an undo step is undone or redone (-1: where Qt puts it). A redo
+    // puts it after the step's last change, which may be a cut up to a bound away from the
+    // edit; an undo after the last stretch of text it brought back in one piece, which a joint
+    // may end early. For a step that a plain area would record as one merged command (typing,
+    // a row of Backspaces and Deletes) both are kept up as the step grows.
+    struct StepCarets
+    {
+        // In the text the user knows: the blocks are as before the step.
+        int undone = -1;
+        // A document position: a redo brings back the document as the step left it, blocks
+        // and all.
+        int redone = -1;
+    };
+    class CaretsOfStep;
+
     bool mergesWithLast(const QTextCursor &cursor, const Command &command) const;
-    void recordUndoCaret(const QTextCursor &cursor, const Command &command, bool join);
+    void followStepCarets(const QTextCursor &cursor, const Command &command, bool join);
     void takeBackFailedEdit(bool recorded);
     void rememberCaret(int position);
 
@@ -149,10 +164,10 @@ private:
     // step was redone.
     int m_redoneCaret = -1;
     // Where an undo of a step that a plain area would record as one merged command puts the
-    // caret, in the text the user knows; -1 when no such step was undone. m_undoCaret is the
-    // value for the last step, while edits can still join it.
+    // caret, in the text the user knows; -1 when no such step was undone.
     int m_undoneCaret = -1;
-    std::shared_ptr<int> m_undoCaret;
+    // The carets of the last step (see EditTracking.cpp), while edits can still join it.
+    std::shared_ptr<StepCarets> m_stepCarets;
     // The command a plain area would have recorded last, as far as merging goes: for a removal
     // only `from` counts, for an insertion only `to`. It stands while the document has changed
     // no further (m_changes, counting contentsChange, still at m_lastChanges).
