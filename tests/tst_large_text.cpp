@@ -1418,8 +1418,12 @@ void TestLargeText::undoStepsAsInPlainArea_data()
     };
     const auto type = [](const QString &letters) {
         return Keys([letters](QPlainTextEdit &editor) {
-            for (const QChar letter : letters)
-                typeText(&editor, letter);
+            // A key per character, a surrogate pair one key.
+            for (qsizetype i = 0; i < letters.size(); ++i) {
+                const qsizetype length = letters.at(i).isHighSurrogate() ? 2 : 1;
+                typeText(&editor, letters.mid(i, length));
+                i += length - 1;
+            }
         });
     };
     const auto then = [](const Keys &first, const Keys &second) {
@@ -1446,6 +1450,8 @@ void TestLargeText::undoStepsAsInPlainArea_data()
         << pairs << 3 << 7 << 7 << press(Qt::Key_Backspace, 4) << false;
     QTest::newRow("Deletes over surrogate pairs across a joint")
         << pairs << 3 << 1 << 1 << press(Qt::Key_Delete, 4) << false;
+    QTest::newRow("typing an emoji and a tab between letters")
+        << letters << 5 << 3 << 3 << type(QString::fromUtf8("x\xF0\x9F\x98\x80\ty")) << false;
     QTest::newRow("typing, then Backspace")
         << letters << 5 << 4 << 4 << then(type("xy"), press(Qt::Key_Backspace, 2)) << false;
     QTest::newRow("typing past a full block")

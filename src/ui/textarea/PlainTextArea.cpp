@@ -20,6 +20,29 @@
 #include <memory>
 #include <new>
 
+namespace {
+
+// Whether a key types its text, by the rule QWidgetTextControl (QInputControl) keeps for a
+// plain area: formatting characters (ZWJ, RLM) whatever the modifiers, else nothing with Ctrl
+// or Ctrl+Shift (AltGr, Ctrl+Alt, does type), and then printable characters, private use
+// ones, surrogate pairs and Tab.
+bool isTyping(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse
+        || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()) || c == u'\t';
+}
+
+} // namespace
+
 PlainTextArea::PlainTextArea(QWidget *parent)
     : QPlainTextEdit(parent)
 {
@@ -191,10 +214,7 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
         // is made here, so that what a plain area merges into one undo step is one step here.
         const bool lineSeparator = event->matches(QKeySequence::InsertLineSeparator);
         const QString text = lineSeparator ? QString(QChar::LineSeparator) : event->text();
-        const bool typed = lineSeparator
-            || (!text.isEmpty() && text.front().isPrint()
-                && !(event->modifiers() & Qt::ControlModifier));
-        if (!typed)
+        if (!lineSeparator && !isTyping(event))
             return false;
         const int from = logicalPosition(cursor.selectionStart());
         command = {Command::Kind::Insertion, from};
