@@ -60,7 +60,7 @@ public:
         Kind kind = Kind::Other;
         int from = 0;
         int to = 0;
-        // An edit block: a paste, a drop.
+        // Made in an edit block of its own (a paste, a drop), which joins no step before it.
         bool block = false;
     };
 
@@ -166,7 +166,7 @@ private:
     // Where an undo of a step that a plain area would record as one merged command puts the
     // caret, in the text the user knows; -1 when no such step was undone.
     int m_undoneCaret = -1;
-    // The carets of the last step (see EditTracking.cpp), while edits can still join it.
+    // The carets of the last step, while edits can still join it.
     std::shared_ptr<StepCarets> m_stepCarets;
     // The command a plain area would have recorded last, as far as merging goes: for a removal
     // only `from` counts, for an insertion only `to`. It stands while the document has changed
