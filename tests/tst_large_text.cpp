@@ -173,7 +173,7 @@ bool dropAt(PlainTextArea &area, int at, QMimeData *data)
 
 // Opens the area's context menu and chooses the item of Qt's with this object name
 // ("edit-cut", "edit-delete", "edit-paste", "edit-undo", ...); whether it was there.
-bool chooseFromMenu(PlainTextArea &area, const QString &name)
+bool chooseFromMenu(QPlainTextEdit &area, const QString &name)
 {
     bool chosen = false;
     QTimer::singleShot(0, &area, [&] {
@@ -271,7 +271,8 @@ private slots:
     void handlersReadAndWriteAcrossJoints_data();
     void handlersReadAndWriteAcrossJoints();
     void outOfMemoryLeavesWindowWorking();
-    void typingIsOneUndoStepAsInAPlainArea();
+    void undoStepsAsInPlainArea_data();
+    void undoStepsAsInPlainArea();
     void redoPutsTheCaretAsAPlainArea_data();
     void redoPutsTheCaretAsAPlainArea();
     void everyEditIsOneUndoStep_data();
@@ -1397,33 +1398,169 @@ void TestLargeText::everyEditIsOneUndoStep()
     QCOMPARE(visible(area.logicalText()), visible(edited));
 }
 
-// Eight letters typed in a line longer than a block at the real bound, into a full block: one
-// undo takes all of them back, as in a plain area, where QTextDocument merges them into one
-// step.
-void TestLargeText::typingIsOneUndoStepAsInAPlainArea()
+void TestLargeText::undoStepsAsInPlainArea_data()
 {
-    const QString text = QString("Slovo a věta. ").repeated(400);
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bound");
+    // The selection the keys start from, in the text the user knows.
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<std::function<void(QPlainTextEdit &)>>("keys");
+    // Undone from the context menu rather than by Ctrl+Z.
+    QTest::addColumn<bool>("byMenu");
+
+    using Keys = std::function<void(QPlainTextEdit &)>;
+    const auto press = [](Qt::Key key, int times) {
+        return Keys([key, times](QPlainTextEdit &editor) {
+            for (int i = 0; i < times; ++i)
+                QTest::keyClick(&editor, key);
+        });
+    };
+    const auto type = [](const QString &letters) {
+        return Keys([letters](QPlainTextEdit &editor) {
+            // A key per character, a surrogate pair one key.
+            for (qsizetype i = 0; i < letters.size(); ++i) {
+                const qsizetype length = letters.at(i).isHighSurrogate() ? 2 : 1;
+                typeText(&editor, letters.mid(i, length));
+                i += length - 1;
+            }
+        });
+    };
+    const auto then = [](const Keys &first, const Keys &second) {
+        return Keys([first, second](QPlainTextEdit &editor) {
+            first(editor);
+            second(editor);
+        });
+    };
+    // Bound 5: "abcde" | +"fghij" | +"klmno" | +"pqrst": joints before "f", "k" and "p".
+    const QString letters = "abcdefghijklmnopqrst";
+    QTest::newRow("three Deletes across a joint")
+        << letters << 5 << 4 << 4 << press(Qt::Key_Delete, 3) << false;
+    QTest::newRow("three Backspaces across a joint")
+        << letters << 5 << 6 << 6 << press(Qt::Key_Backspace, 3) << false;
+    QTest::newRow("Deletes, then Backspaces, across joints")
+        << letters << 5 << 9 << 9 << then(press(Qt::Key_Delete, 3), press(Qt::Key_Backspace, 3))
+        << false;
+    QTest::newRow("Deletes across a line break")
+        << "abcd efgh\nijkl" << 5 << 8 << 8 << press(Qt::Key_Delete, 3) << false;
+    // Bound 3: "ab😀" | +"😀cd" | +" e", a character of two units on either side of a joint.
+    const QString pairs = QString::fromUtf8("ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+                                            "cd e");
+    QTest::newRow("Backspaces over surrogate pairs across a joint")
+        << pairs << 3 << 7 << 7 << press(Qt::Key_Backspace, 4) << false;
+    QTest::newRow("Deletes over surrogate pairs across a joint")
+        << pairs << 3 << 1 << 1 << press(Qt::Key_Delete, 4) << false;
+    QTest::newRow("typing an emoji and a tab between letters")
+        << letters << 5 << 3 << 3 << type(QString::fromUtf8("x\xF0\x9F\x98\x80\ty")) << false;
+    QTest::newRow("typing, then Backspace")
+        << letters << 5 << 4 << 4 << then(type("xy"), press(Qt::Key_Backspace, 2)) << false;
+    QTest::newRow("typing past a full block")
+        << letters << 5 << 3 << 3 << type("asdfghjk") << false;
+    QTest::newRow("typing, Shift+Enter, typing")
+        << letters << 5 << 3 << 3 << Keys([](QPlainTextEdit &editor) {
+               typeText(&editor, "x");
+               QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
+               typeText(&editor, "y");
+           })
+        << false;
+    QTest::newRow("typing, Enter, typing")
+        << letters << 5 << 3 << 3 << Keys([](QPlainTextEdit &editor) {
+               typeText(&editor, "x");
+               QTest::keyClick(&editor, Qt::Key_Return);
+               typeText(&editor, "y");
+           })
+        << false;
+    QTest::newRow("typing over a selection across a joint, menu undo")
+        << letters << 5 << 2 << 12 << type("asd") << true;
+    QTest::newRow("typing, moving away and back, typing")
+        << letters << 5 << 3 << 3 << Keys([](QPlainTextEdit &editor) {
+               typeText(&editor, "x");
+               QTest::keyClick(&editor, Qt::Key_Right);
+               typeText(&editor, "y");
+               QTest::keyClick(&editor, Qt::Key_Left);
+               QTest::keyClick(&editor, Qt::Key_Left);
+               typeText(&editor, "z");
+           })
+        << false;
+    QTest::newRow("typing after a paste")
+        << letters << 5 << 3 << 3 << Keys([](QPlainTextEdit &editor) {
+               QGuiApplication::clipboard()->setText("XYZ");
+               QTest::keySequence(&editor, QKeySequence::Paste);
+               typeText(&editor, "a");
+           })
+        << false;
+    // The product's bound: a block fills up while the letters are typed, at 5,000 characters
+    // and at 30,000.
+    for (const int length : {5000, 30000}) {
+        const QString line = QString("Slovo a věta. ").repeated(length / 14 + 1).left(length);
+        QTest::addRow("eight letters in a line of %d", length)
+            << line << int(TextBlocks::kDefaultBound) << 2000 << 2000 << type("asdfghjk") << false;
+    }
+    // Room for four letters in the last block ("qrst" at bound 8): Qt's own typing would take
+    // those, the area's the rest.
+    QTest::newRow("typing into a block with room, past its bound")
+        << letters << 8 << 18 << 18 << type("asdfghjk") << false;
+    const QString line = QString("Slovo a věta. ").repeated(400);
+    const int joint = int(TextBlocks::cutPosition(line, TextBlocks::kDefaultBound));
+    QTest::newRow("typing over ten letters across a joint, menu undo, the real bound")
+        << line << int(TextBlocks::kDefaultBound) << joint - 5 << joint + 5 << type("asd") << true;
+}
+
+// Edits undone and redone step by step give the texts, and the carets, that a plain area gives
+// after the same keys: QTextDocument merges typing, and Backspaces or Deletes in a row, into one
+// step, and the cutting of blocks after an edit neither splits such a step nor adds one.
+void TestLargeText::undoStepsAsInPlainArea()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bound);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(std::function<void(QPlainTextEdit &)>, keys);
+    QFETCH(bool, byMenu);
+
     PlainTextArea area;
+    area.setBlockBound(bound);
     area.setTextInBlocks(text);
-    QVERIFY(area.blockCount() > 1);
+    QVERIFY(area.blockCount() > text.count(u'\n') + 1);
     QPlainTextEdit plain;
     plain.setPlainText(text);
+    QList<QStringList> steps;
     for (QPlainTextEdit *editor : {static_cast<QPlainTextEdit *>(&area), &plain}) {
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor));
-        QTextCursor cursor(editor->document());
-        cursor.setPosition(editor == &area ? area.documentPosition(2000) : 2000);
-        editor->setTextCursor(cursor);
-        for (const QChar letter : QString("asdfghjk"))
-            typeText(editor, letter);
-        const auto logical = [&] {
-            return TextBlocks::logicalText(editor->document(), 0,
-                                           editor->document()->characterCount() - 1);
+        editor->setFocus();
+        const auto documentPositionIn = [&](int logical) {
+            return editor == &area ? area.documentPosition(logical) : logical;
         };
-        QCOMPARE(logical(), QString(text).insert(2000, "asdfghjk"));
-        QTest::keySequence(editor, QKeySequence::Undo);
-        QCOMPARE(logical(), text);
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(documentPositionIn(anchor));
+        cursor.setPosition(documentPositionIn(position), QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        keys(*editor);
+        const auto state = [&] {
+            const int caret = editor->textCursor().position();
+            return visible(TextBlocks::logicalText(editor->document(), 0,
+                                                   editor->document()->characterCount() - 1))
+                + " @" + QString::number(editor == &area ? area.logicalPosition(caret) : caret);
+        };
+        QStringList undone{state()};
+        while (editor->document()->isUndoAvailable() && undone.size() < 12) {
+            // QPlainTextEdit's menu does not wait, so that its item cannot be chosen here; it
+            // calls undo() as Ctrl+Z does.
+            if (byMenu && editor == &area)
+                QVERIFY(chooseFromMenu(*editor, "edit-undo"));
+            else
+                QTest::keySequence(editor, QKeySequence::Undo);
+            undone << state();
+        }
+        // And step by step back again.
+        for (int redone = 0; editor->document()->isRedoAvailable() && redone < 12; ++redone) {
+            QTest::keySequence(editor, QKeySequence::Redo);
+            undone << state();
+        }
+        steps << undone;
     }
+    QCOMPARE(steps.at(0), steps.at(1));
 }
 
 void TestLargeText::redoPutsTheCaretAsAPlainArea_data()
@@ -1599,7 +1736,8 @@ void TestLargeText::accessibleTextIsTheUsersText_data()
     QTest::newRow("line separator in a block")
         << QString("ab") + QChar(QChar::LineSeparator) + "cd ef" << 100;
     QTest::newRow("word without spaces") << "TSnfsoeVDFRtkwglvmiFsj konec" << 5;
-    // A word longer than the reach around an offset within which sentences are looked for.
+    // A word, and a sentence, longer than the reach around an offset within which they are
+    // looked for first.
     QTest::newRow("a word of 20,000 letters")
         << "Slovo " + QString("abcdefghij").repeated(2000) + " konec."
         << int(TextBlocks::kDefaultBound);
@@ -1672,13 +1810,9 @@ void TestLargeText::accessibleTextIsTheUsersText()
                 int plainStart = -1;
                 int plainEnd = -1;
                 const QString found = (reading->*call)(offset, type, &start, &end);
-                const QString expected =
-                    type == QAccessible::WordBoundary
-                        ? (plainReading->*call)(offset, type, &plainStart, &plainEnd)
-                        : (plain.*call)(offset, type, &plainStart, &plainEnd);
-                // A sentence is looked for within 8,192 characters of the offset.
-                if (type == QAccessible::SentenceBoundary && expected.size() > 8192)
-                    continue;
+                const QString expected = type == QAccessible::WordBoundary
+                    ? (plainReading->*call)(offset, type, &plainStart, &plainEnd)
+                    : (plain.*call)(offset, type, &plainStart, &plainEnd);
                 const QString where = QString("%1 offset %2, boundary %3: «%4» %5..%6, not «%7» "
                                               "%8..%9")
                                           .arg(name).arg(offset).arg(int(type))

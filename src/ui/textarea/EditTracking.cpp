@@ -11,31 +11,34 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
 
-namespace {
-
-// The last command of an undo step whose blocks were cut again after the edit: a redo puts the
-// caret after the step's last change, which is then a cut, up to a bound away from the edit.
-// This one tells the tracking, when the step is redone, where the edit and the cutting left
-// the caret: a redo brings back the document as they left it, blocks and all.
-class CaretAfterEdit : public QAbstractUndoItem
+// A command of an undo step that tells the tracking where the caret goes when the step is
+// undone or redone (see StepCarets).
+class EditTracking::CaretsOfStep : public QAbstractUndoItem
 {
 public:
-    CaretAfterEdit(int &redoneCaret, int caret)
-        : m_redoneCaret(redoneCaret)
-        , m_caret(caret)
+    CaretsOfStep(int &undoneCaret, int &redoneCaret, std::shared_ptr<const StepCarets> carets)
+        : m_undoneCaret(undoneCaret), m_redoneCaret(redoneCaret), m_carets(std::move(carets))
     {
     }
-    void undo() override {}
-    void redo() override { m_redoneCaret = m_caret; }
+    void undo() override
+    {
+        if (m_carets->undone >= 0)
+            m_undoneCaret = m_carets->undone;
+    }
+    void redo() override
+    {
+        if (m_carets->redone >= 0)
+            m_redoneCaret = m_carets->redone;
+    }
 
 private:
+    int &m_undoneCaret;
     int &m_redoneCaret;
-    const int m_caret;
+    const std::shared_ptr<const StepCarets> m_carets;
 };
-
-} // namespace
 
 EditTracking::EditTracking(QPlainTextEdit *area)
     : m_area(area)
@@ -44,6 +47,7 @@ EditTracking::EditTracking(QPlainTextEdit *area)
     QObject::connect(document, &QTextDocument::contentsChange, area,
                      [this, document](int position, int removed, int added) {
                          m_joints.update(document, position, removed, added);
+                         ++m_changes;
                          for (Scope *scope = m_scope; scope; scope = scope->m_outer) {
                              scope->m_changeFrom = std::min(scope->m_changeFrom, position);
                              scope->m_changeTo = std::max(scope->m_changeTo, position + added);
@@ -59,40 +63,17 @@ EditTracking::EditTracking(QPlainTextEdit *area)
 // Running out of memory closes the edit block before anything else. Inside a Scope the edit
 // is taken back when the scope ends: Qt's drop has an edit block of its own open around this,
 // which no undo may cross, and which Qt closes only when this returns.
-bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()> &change)
+bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()> &edit,
+                                const Command &command)
 {
-    return edit(cursor, change, false);
-}
-
-bool EditTracking::continuesTyping(const QTextCursor &cursor) const
-{
-    const QTextDocument *const document = m_area->document();
-    return !cursor.hasSelection() && !m_typingEnd.isNull()
-           && m_typingEnd.position() == cursor.position()
-           && document->availableUndoSteps() == m_typingCommands
-           && !document->isRedoAvailable();
-}
-
-bool EditTracking::typeInBlocks(QTextCursor &cursor, const QString &text)
-{
-    const bool join = continuesTyping(cursor);
-    if (!edit(cursor, [&] { cursor.insertText(text); }, join)) {
-        m_typingEnd = QTextCursor();
-        return false;
-    }
-    m_typingEnd = cursor;
-    m_typingCommands = m_area->document()->availableUndoSteps();
-    return true;
-}
-
-bool EditTracking::edit(QTextCursor &cursor, const std::function<void()> &edit, bool join)
-{
+    const bool join = mergesWithLast(cursor, command);
     m_recorded = false;
     if (join)
         cursor.joinPreviousEditBlock();
     else
         cursor.beginEditBlock();
     try {
+        followStepCarets(cursor, command, join);
         TextBlocks::removeSelectedText(cursor);
         const int from = cursor.position();
         edit();
@@ -100,23 +81,80 @@ bool EditTracking::edit(QTextCursor &cursor, const std::function<void()> &edit, 
         const int commands = cursor.document()->availableUndoSteps();
         TextBlocks::normalize(cutting, std::min(from, cursor.position()),
                               std::max(from, cursor.position()), m_bound);
-        if (cursor.document()->availableUndoSteps() > commands)
+        if (m_stepCarets)
+            m_stepCarets->redone = cursor.position();
+        else if (cursor.document()->availableUndoSteps() > commands)
             rememberCaret(cursor.position());
         cursor.endEditBlock();
     } catch (const std::bad_alloc &) {
         cursor.endEditBlock();
+        m_last = {};
+        m_stepCarets.reset();
         if (m_scope)
             m_scope->m_failed = true;
         else
-            takeBackFailedEdit(m_recorded);
+            takeBackFailedEdit(m_recorded || join);
         return false;
     }
+    m_last = command;
+    if (command.kind == Command::Kind::Insertion) {
+        m_last.to = m_joints.logicalPosition(cursor.position());
+        // Text that ends with a line break ends with a block boundary, which nothing joins.
+        if (cursor.atBlockStart() && !TextBlocks::isJoint(cursor.block()) && command.block)
+            m_last.kind = Command::Kind::Other;
+    }
+    m_lastChanges = m_changes;
     return true;
+}
+
+bool EditTracking::editInBlocks(QTextCursor &cursor, const std::function<void()> &edit)
+{
+    return editInBlocks(cursor, edit, Command());
+}
+
+// Where a plain area's undo of the step puts the caret: after the text a row of removals took,
+// or, for typing, where it began, after the selection it replaced if any. Its redo puts the
+// caret where the step's last edit left it.
+void EditTracking::followStepCarets(const QTextCursor &cursor, const Command &command, bool join)
+{
+    using Kind = Command::Kind;
+    if (join) {
+        if (m_stepCarets && command.kind == Kind::Removal && command.from == m_last.from)
+            m_stepCarets->undone += command.to - command.from;
+        return;
+    }
+    m_stepCarets.reset();
+    if (command.kind == Kind::Other || (m_scope && m_scope->m_insideQtsBlock))
+        return;
+    auto carets = std::make_shared<StepCarets>();
+    carets->undone = command.from;
+    if (command.kind == Kind::Removal)
+        carets->undone = command.to;
+    else if (cursor.hasSelection())
+        carets->undone = m_joints.logicalPosition(cursor.selectionEnd());
+    m_area->document()->appendUndoItem(new CaretsOfStep(m_undoneCaret, m_redoneCaret, carets));
+    m_stepCarets = std::move(carets);
+}
+
+bool EditTracking::mergesWithLast(const QTextCursor &cursor, const Command &command) const
+{
+    using Kind = Command::Kind;
+    if (cursor.hasSelection() || command.block || command.kind != m_last.kind
+        || m_changes != m_lastChanges || m_area->document()->isRedoAvailable())
+        return false;
+    switch (command.kind) {
+    case Kind::Insertion: return command.from == m_last.to;
+    case Kind::Removal: return command.from == m_last.from || command.to == m_last.from;
+    case Kind::Other: break;
+    }
+    return false;
 }
 
 void EditTracking::rememberCaret(int position)
 {
-    m_area->document()->appendUndoItem(new CaretAfterEdit(m_redoneCaret, position));
+    auto carets = std::make_shared<StepCarets>();
+    carets->redone = position;
+    m_area->document()->appendUndoItem(new CaretsOfStep(m_undoneCaret, m_redoneCaret, carets));
 }
 
 void EditTracking::mendRemovedSelection()
@@ -150,17 +188,21 @@ void EditTracking::takeBackFailedEdit(bool recorded)
     if (recorded) {
         document->undo();
         document->clearUndoRedoStacks(QTextDocument::RedoStack);
+        m_undoneCaret = -1;
     }
     Application::reportOutOfMemory(m_area);
 }
 
-EditTracking::Scope::Scope(EditTracking &tracking)
-    : m_tracking(tracking)
-    , m_outer(tracking.m_scope)
-    , m_changeFrom(std::numeric_limits<int>::max())
-    , m_undoCommands(tracking.m_area->document()->availableUndoSteps())
+EditTracking::Scope::Scope(EditTracking &tracking, bool insideQtsBlock)
+    : m_tracking(tracking), m_outer(tracking.m_scope),
+      m_insideQtsBlock(insideQtsBlock || (m_outer && m_outer->m_insideQtsBlock)),
+      m_changeFrom(std::numeric_limits<int>::max()),
+      m_undoCommands(tracking.m_area->document()->availableUndoSteps())
 {
     tracking.m_scope = this;
+    // An undo or redo made without a scope around it has left these for none.
+    if (!m_outer)
+        tracking.m_redoneCaret = tracking.m_undoneCaret = -1;
     const QTextDocument *const document = tracking.m_area->document();
     const QTextCursor cursor = tracking.m_area->textCursor();
     const QTextBlock first = document->findBlock(cursor.selectionStart());
@@ -203,8 +245,16 @@ void EditTracking::Scope::leave()
         caret.setPosition(std::min(m_tracking.m_redoneCaret,
                                    m_tracking.m_area->document()->characterCount() - 1));
         m_tracking.placeCaret(caret);
+    } else if (m_tracking.m_undoneCaret >= 0) {
+        const TextBlocks::JointIndex &joints = m_tracking.m_joints;
+        const QTextDocument *const document = m_tracking.m_area->document();
+        QTextCursor caret(m_tracking.m_area->document());
+        caret.setPosition(joints.documentPosition(std::min(
+            m_tracking.m_undoneCaret, joints.logicalPosition(document->characterCount() - 1))));
+        m_tracking.placeCaret(caret);
     }
     m_tracking.m_redoneCaret = -1;
+    m_tracking.m_undoneCaret = -1;
 }
 
 bool EditTracking::Scope::edited() const

@@ -20,6 +20,29 @@
 #include <memory>
 #include <new>
 
+namespace {
+
+// Whether a key types its text, by the rule QWidgetTextControl (QInputControl) keeps for a
+// plain area: formatting characters (ZWJ, RLM) whatever the modifiers, else nothing with Ctrl
+// or Ctrl+Shift (AltGr, Ctrl+Alt, does type), and then printable characters, private use
+// ones, surrogate pairs and Tab.
+bool isTyping(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse
+        || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()) || c == u'\t';
+}
+
+} // namespace
+
 PlainTextArea::PlainTextArea(QWidget *parent)
     : QPlainTextEdit(parent)
 {
@@ -81,10 +104,16 @@ void PlainTextArea::insertFromMimeData(const QMimeData *source)
         return;
     }
     QTextCursor cursor = textCursor();
-    const bool done = m_tracking.editInBlocks(cursor, [&] {
-        m_tracking.mendRemovedSelection();
-        TextBlocks::insertBlocks(cursor, text, blockBound());
-    });
+    // A paste is one edit block, as in a plain area: typing just after it joins its step.
+    const EditTracking::Command command{EditTracking::Command::Kind::Insertion,
+                                        logicalPosition(cursor.selectionStart()), 0, true};
+    const bool done = m_tracking.editInBlocks(
+        cursor,
+        [&] {
+            m_tracking.mendRemovedSelection();
+            TextBlocks::insertBlocks(cursor, text, blockBound());
+        },
+        command);
     if (done)
         m_tracking.placeCaret(cursor);
 }
@@ -121,10 +150,10 @@ void PlainTextArea::keyPressEvent(QKeyEvent *event)
 }
 
 // The edits that can join, split or overfill blocks are made here, each with the cutting that
-// it needs as one undo step. QPlainTextEdit's own handling would record the cutting as a step
+// it needs in its undo step. QPlainTextEdit's own handling would record the cutting as a step
 // of its own (an undo that seems to do nothing), and it cannot be wrapped in an edit block:
-// it reads the layout before the block ends. Typing inside a block is left to Qt, which
-// merges it into one step.
+// it reads the layout before the block ends. Typing, Backspace and Delete are made here
+// wherever they are, so that the steps they make merge as a plain area merges them.
 bool PlainTextArea::editInOneStep(QKeyEvent *event)
 {
     QTextCursor cursor = textCursor();
@@ -137,27 +166,29 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
     }
     const bool selection = cursor.hasSelection();
     const bool backspace = event->key() == Qt::Key_Backspace
-                           && !(event->modifiers() & ~Qt::ShiftModifier);
+        && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::GroupSwitchModifier));
     const bool deleteKey = event->matches(QKeySequence::Delete);
     const bool deleteWord = event->matches(QKeySequence::DeleteStartOfWord)
                             || event->matches(QKeySequence::DeleteEndOfWord);
-    // At most one character left: the block may go.
-    const bool emptiesBlock = cursor.block().length() - 1 <= TextBlocks::kLongestCharacter;
+    using Command = EditTracking::Command;
+    Command command;
     std::function<void()> change;
     if ((backspace || deleteKey || deleteWord) && selection) {
         change = [] {};
-    } else if (backspace && (cursor.atBlockStart() || emptiesBlock)) {
-        // At a joint: the character before it; else the line break.
-        change = [&] {
-            while (cursor.atBlockStart() && TextBlocks::isJoint(cursor.block()))
-                cursor.movePosition(QTextCursor::PreviousCharacter);
-            cursor.deletePreviousChar();
-        };
-    } else if (deleteKey && (cursor.atBlockEnd() || emptiesBlock)) {
-        change = [&] {
-            while (cursor.atBlockEnd() && TextBlocks::isJoint(cursor.block().next()))
-                cursor.movePosition(QTextCursor::NextCharacter);
-            cursor.deleteChar();
+    } else if (backspace || deleteKey) {
+        // Every Backspace and Delete is made here, so that those a plain area merges into one
+        // undo step are one step here too, joints or not.
+        const std::optional<std::pair<int, int>> removed = characterToRemove(cursor, deleteKey);
+        if (!removed)
+            return true;
+        const auto [from, to] = *removed;
+        const bool lineBreak = document()->findBlock(from) != document()->findBlock(to);
+        command = {lineBreak ? Command::Kind::Other : Command::Kind::Removal, logicalPosition(from),
+                   logicalPosition(to)};
+        change = [&, from, to] {
+            cursor.setPosition(from);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+            TextBlocks::removeSelectedText(cursor);
         };
     } else if (deleteWord) {
         const bool back = event->matches(QKeySequence::DeleteStartOfWord);
@@ -175,28 +206,52 @@ bool PlainTextArea::editInOneStep(QKeyEvent *event)
         };
     } else if (event->matches(QKeySequence::InsertParagraphSeparator)) {
         change = [&] { cursor.insertBlock(QTextBlockFormat()); };
-    } else if (event->matches(QKeySequence::InsertLineSeparator)) {
-        change = [&] { cursor.insertText(QString(QChar::LineSeparator)); };
     } else if (event->matches(QKeySequence::Cut) && selection) {
         copy();
         change = [] {};
     } else {
-        const QString text = event->text();
-        const bool typed = !text.isEmpty() && text.front().isPrint()
-                           && !(event->modifiers() & Qt::ControlModifier);
-        // Typing that goes on where typing of the area's own ended joins its undo step.
-        if (!typed
-            || (!selection && cursor.block().length() - 1 + text.size() <= blockBound()
-                && !m_tracking.continuesTyping(cursor)))
+        // Typing, and Shift+Enter's U+2028, which a plain area records as typing too. All of it
+        // is made here, so that what a plain area merges into one undo step is one step here.
+        const bool lineSeparator = event->matches(QKeySequence::InsertLineSeparator);
+        const QString text = lineSeparator ? QString(QChar::LineSeparator) : event->text();
+        if (!lineSeparator && !isTyping(event))
             return false;
-        if (m_tracking.typeInBlocks(cursor, text))
-            m_tracking.placeCaret(cursor);
-        return true;
+        const int from = logicalPosition(cursor.selectionStart());
+        command = {Command::Kind::Insertion, from};
+        change = [&, text] { cursor.insertText(text); };
     }
 
-    if (m_tracking.editInBlocks(cursor, change))
+    if (m_tracking.editInBlocks(cursor, change, command))
         m_tracking.placeCaret(cursor);
     return true;
+}
+
+// The document positions of the character that Backspace (`forward` false) or Delete removes
+// at `cursor`, as QTextCursor's deletePreviousChar() and deleteChar() pick it, with joints
+// stepped over; none at the text's start or end.
+std::optional<std::pair<int, int>> PlainTextArea::characterToRemove(const QTextCursor &cursor,
+                                                                    bool forward) const
+{
+    QTextCursor probe = cursor;
+    if (forward) {
+        while (probe.atBlockEnd() && TextBlocks::isJoint(probe.block().next()))
+            probe.movePosition(QTextCursor::NextCharacter);
+        const int from = probe.position();
+        if (!probe.movePosition(QTextCursor::NextCharacter))
+            return std::nullopt;
+        return std::pair{from, probe.position()};
+    }
+    while (probe.atBlockStart() && TextBlocks::isJoint(probe.block()))
+        probe.movePosition(QTextCursor::PreviousCharacter);
+    const int to = probe.position();
+    if (to == 0)
+        return std::nullopt;
+    int from = to - 1;
+    const QTextDocument *const doc = document();
+    if (!probe.atBlockStart() && from > probe.block().position()
+        && doc->characterAt(from).isLowSurrogate() && doc->characterAt(from - 1).isHighSurrogate())
+        --from;
+    return std::pair{from, to};
 }
 
 void PlainTextArea::inputMethodEvent(QInputMethodEvent *event)
@@ -208,7 +263,7 @@ void PlainTextArea::inputMethodEvent(QInputMethodEvent *event)
 void PlainTextArea::dropEvent(QDropEvent *event)
 {
     // A move removes the dragged text too, which can join two blocks into one too long.
-    const EditTracking::Scope change(m_tracking);
+    const EditTracking::Scope change(m_tracking, true);
     QPlainTextEdit::dropEvent(event);
 }
 

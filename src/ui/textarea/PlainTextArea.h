@@ -8,7 +8,9 @@
 
 #include <QPlainTextEdit>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A plain text area that stays quick however long its lines are, and whose copy, cut and drag
@@ -65,6 +67,8 @@ protected:
 
 private:
     bool editInOneStep(QKeyEvent *event);
+    std::optional<std::pair<int, int>> characterToRemove(const QTextCursor &cursor,
+                                                         bool forward) const;
     enum class View { Follow, Keep };
     void selectAsUser(const std::optional<QTextCursor> &cursor, View view = View::Follow);
 

@@ -19,9 +19,9 @@
 
 namespace {
 
-// How far either side of an offset its character and sentence are looked for: a sentence
-// longer than this is cut there. Reading the whole of a ten-megabyte line for one word
-// at each step of the caret would make the line slow to read.
+// How far either side of an offset its character, word and sentence are looked for first,
+// and further only when they reach that far: reading the whole of a ten-megabyte line for one
+// word at each step of the caret would make the line slow to read.
 constexpr int kReach = 8192;
 
 enum class Side { Before, At, After };
@@ -286,26 +286,32 @@ private:
                 *start = *end = count;
             return {};
         }
-        // Characters, words and sentences: Qt's rules on the text around the offset.
-        const int from = std::max(0, offset - kReach);
-        const StringReading piece(text(from, std::min(count, offset + kReach)));
-        QString found;
-        switch (side) {
-        case Side::Before:
-            found = piece.textBeforeOffset(offset - from, type, start, end);
-            break;
-        case Side::At:
-            found = piece.textAtOffset(offset - from, type, start, end);
-            break;
-        case Side::After:
-            found = piece.textAfterOffset(offset - from, type, start, end);
-            break;
+        // Characters and sentences: Qt's rules on the text around the offset, read further
+        // while what they find reaches the edge of what was read, where they would see an end
+        // that is not there.
+        for (qint64 reach = kReach;; reach *= 4) {
+            const int from = int(std::max<qint64>(0, offset - reach));
+            const int to = int(std::min<qint64>(count, offset + reach));
+            const StringReading piece(text(from, to));
+            QString found;
+            switch (side) {
+            case Side::Before:
+                found = piece.textBeforeOffset(offset - from, type, start, end);
+                break;
+            case Side::At: found = piece.textAtOffset(offset - from, type, start, end); break;
+            case Side::After: found = piece.textAfterOffset(offset - from, type, start, end); break;
+            }
+            // Nothing found (-1) may also lie beyond the edge.
+            const bool cut = (from > 0 && *start <= 0)
+                || (to < count && (*end < 0 || *end >= to - from));
+            if (cut)
+                continue;
+            if (*start >= 0) {
+                *start += from;
+                *end += from;
+            }
+            return found;
         }
-        if (*start >= 0) {
-            *start += from;
-            *end += from;
-        }
-        return found;
     }
 
     // The word around `offset` as Qt's interface for a plain text area finds it: by a cursor's
