@@ -19,14 +19,11 @@ Filter::Any Filter::makeFilter(const Options &options)
                    JoinOptions{.space = options.space,
                                .paragraphs = options.paragraphs,
                                .dehyphenate = options.dehyphenate});
+    const LineBreaks stripped = options.keepLineEnds ? LineBreaks::Keep : LineBreaks::ToLineFeed;
     if (options.decomposed)
-        return Any(std::in_place_type<DecomposedStripFilter>,
-                   options.keepLineEnds ? LineBreaks::Keep : LineBreaks::ToLineFeed);
-    if (options.keepLineEnds)
-        return Any(std::in_place_type<TextFilter>, LineBreaks::Keep, true);
+        return Any(std::in_place_type<DecomposedStripFilter>, stripped);
     return Any(std::in_place_type<TextFilter>,
-               options.join ? (options.space ? LineBreaks::ToSpace : LineBreaks::Remove)
-                            : LineBreaks::ToLineFeed,
+               options.join ? (options.space ? LineBreaks::ToSpace : LineBreaks::Remove) : stripped,
                !options.join);
 }
 
