@@ -67,12 +67,19 @@ bool plainLineEnd(const unsigned char *lf, const unsigned char *lineStart,
     return true;
 }
 
-// Joins the line end at p if plainLineEnd() says it is plain, moving past it; returns whether
-// it did.
+// Takes the byte at p, which can start a line break, where that needs no closer look, and
+// moves past it: an E2 that is seen to start another character is copied, a line end that
+// plainLineEnd() calls plain is joined. Returns whether it did.
 template<bool kSpace, bool kParagraphs, bool kDehyphenate>
-bool joinPlainLineEnd(const unsigned char *&p, const unsigned char *end, unsigned char *&out,
-                      const unsigned char *&lineStart)
+bool passPlain(const unsigned char *&p, const unsigned char *end, unsigned char *&out,
+               const unsigned char *&lineStart)
 {
+    if (*p == kSeparatorLead) {
+        if (lineBreakLength(p, end, false) != 0)
+            return false;
+        *out++ = *p++;
+        return true;
+    }
     if (!plainLineEnd<kParagraphs, kDehyphenate>(p, lineStart, end))
         return false;
     if constexpr (kSpace)
@@ -81,8 +88,9 @@ bool joinPlainLineEnd(const unsigned char *&p, const unsigned char *end, unsigne
     return true;
 }
 
-// Copies lines from p to `out` up to the first byte that can start a line break and needs a
-// closer look (see plainLineEnd(); CR and E2 always do), or up to `end`, and returns where it
+// Copies lines from p to `out` up to the first byte that starts a line break and needs a
+// closer look (see passPlain(): a CR, a separator or an E2 that the chunk ends too soon after
+// to tell, an LF that plainLineEnd() does not call plain), or up to `end`, and returns where it
 // stopped. The plain line ends on the way are joined here, which is what makes the filter fast:
 // `lineStart` follows them. `out` is moved past what was written; a whole block further may be
 // written too. `begin` is the chunk's start.
@@ -108,12 +116,12 @@ const unsigned char *copyLinesPortable(const unsigned char * /*begin*/, const un
             / 8;
         out += skip;
         p += skip;
-        if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
+        if (!passPlain<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
             return p;
     }
     while (p < end) {
         if (canStartLineBreak(*p)) {
-            if (!joinPlainLineEnd<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
+            if (!passPlain<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
                 return p;
             continue;
         }

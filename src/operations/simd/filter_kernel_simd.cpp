@@ -230,12 +230,13 @@ HWY_INLINE std::uint64_t maskBits(DD d, hn::Mask<DD> mask)
 // lane takes the byte of `bits` that holds its bit, from a copy of them in every 16-byte block,
 // and tests its bit there. (Highway's LoadMaskBits goes through memory, and took the loop that
 // uses this twice as long.)
-HWY_INLINE hn::Mask<D> maskFromBits(D d, std::uint64_t bits)
+template<class DD>
+HWY_INLINE hn::Mask<DD> maskFromBits(DD d, std::uint64_t bits)
 {
-    const hn::Repartition<std::uint64_t, D> dw;
-    const V copies = hn::BitCast(d, hn::Set(dw, bits));
-    const V spread = hn::TableLookupBytes(copies, hn::LoadU(d, kBitsByte.data()));
-    const V bit = hn::LoadU(d, kBitInByte.data());
+    const hn::Repartition<std::uint64_t, DD> dw;
+    const auto copies = hn::BitCast(d, hn::Set(dw, bits));
+    const auto spread = hn::TableLookupBytes(copies, hn::LoadU(d, kBitsByte.data()));
+    const auto bit = hn::LoadU(d, kBitInByte.data());
     return hn::Eq(hn::And(spread, bit), bit);
 }
 
@@ -245,13 +246,14 @@ HWY_INLINE hn::Mask<D> maskFromBits(D d, std::uint64_t bits)
 // the second one less one. Writes the vector so closed up to dst, and returns how many of its
 // bytes count. No branch on where, or whether, lines end, which a plain store for a vector
 // without a line end, or a compress, would need.
-HWY_INLINE std::size_t joinAroundDrops(D d, V byte, V next, V afterNext, std::uint64_t dropped,
-                                       unsigned char *dst)
+template<class DD, class VV = hn::Vec<DD>>
+HWY_INLINE std::size_t joinAroundDrops(DD d, VV byte, VV next, VV afterNext,
+                                       std::uint64_t dropped, unsigned char *dst)
 {
     const std::uint64_t first = dropped & (0 - dropped);
     const std::uint64_t rest = dropped & (dropped - 1);
     const std::uint64_t second = rest & (0 - rest);
-    V joined = hn::IfThenElse(maskFromBits(d, ~(first - 1)), next, byte);
+    VV joined = hn::IfThenElse(maskFromBits(d, ~(first - 1)), next, byte);
     joined = hn::IfThenElse(maskFromBits(d, ~((second >> 1) - 1)), afterNext, joined);
     hn::StoreU(joined, d, dst);
     return hn::Lanes(d) - hwy::PopCount(dropped);
