@@ -110,6 +110,15 @@ alignas(64) inline constexpr std::array<std::uint8_t, 64> kBitInByte = [] {
     return bits;
 }();
 
+// 32 zeros, then 32 bytes of all ones: the 32 bytes from kFromLane[32 - t] are a vector's
+// mask of the lanes from t on (t up to 32).
+alignas(64) inline constexpr std::array<std::uint8_t, 64> kFromLane = [] {
+    std::array<std::uint8_t, 64> bytes{};
+    for (unsigned i = 32; i < 64; ++i)
+        bytes[i] = 0xFF;
+    return bytes;
+}();
+
 // kKeptPositions[m] lists, in order, the positions of the set bits of the 8-bit mask m (the
 // rest is padding): as shuffle indices it moves the kept bytes of an 8-byte group together.
 inline constexpr std::array<std::array<std::uint8_t, 8>, 256> kKeptPositions = [] {
@@ -250,11 +259,25 @@ template<class DD, class VV = hn::Vec<DD>>
 HWY_INLINE std::size_t joinAroundDrops(DD d, VV byte, VV next, VV afterNext,
                                        std::uint64_t dropped, unsigned char *dst)
 {
-    const std::uint64_t first = dropped & (0 - dropped);
     const std::uint64_t rest = dropped & (dropped - 1);
-    const std::uint64_t second = rest & (0 - rest);
-    VV joined = hn::IfThenElse(maskFromBits(d, ~(first - 1)), next, byte);
-    joined = hn::IfThenElse(maskFromBits(d, ~((second >> 1) - 1)), afterNext, joined);
+    VV joined;
+    if constexpr (hn::MaxLanes(DD()) <= 32) {
+        // The masks are loaded from kFromLane: fewer steps than making them from the bits. A
+        // drop that is not there stands just past the last lane, the second one further.
+        constexpr unsigned kLanes = hn::MaxLanes(DD());
+        const int first = std::countr_zero(dropped | std::uint64_t{1} << kLanes);
+        const int second = std::countr_zero(rest | std::uint64_t{2} << kLanes);
+        const auto fromLane = [&](int lane) {
+            return hn::MaskFromVec(hn::LoadU(d, kFromLane.data() + 32 - lane));
+        };
+        joined = hn::IfThenElse(fromLane(first), next, byte);
+        joined = hn::IfThenElse(fromLane(second - 1), afterNext, joined);
+    } else {
+        const std::uint64_t first = dropped & (0 - dropped);
+        const std::uint64_t second = rest & (0 - rest);
+        joined = hn::IfThenElse(maskFromBits(d, ~(first - 1)), next, byte);
+        joined = hn::IfThenElse(maskFromBits(d, ~((second >> 1) - 1)), afterNext, joined);
+    }
     hn::StoreU(joined, d, dst);
     return hn::Lanes(d) - hwy::PopCount(dropped);
 }
