@@ -437,7 +437,9 @@ std::size_t vectorLoop(const unsigned char *in, std::size_t count, unsigned char
         std::uint64_t separatorBits = 0;
         std::uint64_t drop = carry;
         if constexpr (kFindBreaks) {
-            result = hn::IfThenElse(lineBreak, breakByte, result);
+            // An LF made an LF changes nothing: without CR or E2 there is nothing else.
+            if (kLineBreaks != LineBreaks::ToLineFeed || crOrE2)
+                result = hn::IfThenElse(lineBreak, breakByte, result);
             if (crOrE2) {
                 separatorBits = maskBits(d, separator) & ~carry;
                 drop |= maskBits(d, crBeforeLf);
