@@ -60,10 +60,12 @@ public:
     }
 
 private:
-    // Mapping a piece costs more than reading a small file; a piece is any size the address
-    // space has room for, even on 32 bits.
+    // Mapping costs more than reading a small file. The pages of a mapping count as the
+    // tool's own memory while they are mapped, and a piece is mapped only while it is
+    // filtered: so the tool's memory stays as small as when it reads (on 100 MB, pieces of
+    // 2 MB take no more time than pieces of 256 MB).
     static constexpr std::size_t kLeastMapped = 1 << 20;
-    static constexpr std::size_t kMostMapped = 256 << 20;
+    static constexpr std::size_t kMostMapped = 2 << 20;
 
     os::File m_file = -1;
     bool m_owned = false;
