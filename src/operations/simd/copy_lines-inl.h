@@ -49,16 +49,16 @@ HWY_INLINE const unsigned char *joinPlainVectors(const unsigned char *p, const u
                                                           hn::Eq(before, softHyphenSecond))));
         }
         if constexpr (kParagraphs) {
-            // Bit i stands for p[i + 1]. A line that begins with spaces and tabs is plain when
-            // text follows them in this vector: adding a run's first bit carries to the bit
-            // after the run (past the last lane where the run reaches the vector's end).
+            // Bit i stands for p[i + 1]. A line is plain when the first byte after its spaces
+            // and tabs, in this vector, is text: adding the first bit of a run that follows an
+            // LF carries to the bit after the run (past the last lane where the run reaches the
+            // vector's end).
             const std::uint64_t blank =
                 maskBits(d, hn::Or(hn::Eq(next, space), hn::Eq(next, tab)));
             const std::uint64_t notText =
                 maskBits(d, hn::Or(hn::Eq(hn::Max(next, space), space), hn::Eq(next, lead)));
-            const std::uint64_t afterBlanks = (blank + (lfBits & blank)) & ~blank;
-            special = (lfBits & notText & ~blank)
-                | (afterBlanks & (notText | std::uint64_t{1} << lanes));
+            const std::uint64_t textStart = ((blank + (lfBits & blank)) | lfBits) & ~blank;
+            special = textStart & (notText | std::uint64_t{1} << lanes);
         }
         if (HWY_UNLIKELY(!hn::AllFalse(d, unusual))) {
             const auto afterNext = hn::LoadU(d, p + 2);
