@@ -33,9 +33,14 @@ void printToStandardError(std::string_view text)
     os::writeAll(os::kStandardError, text); // nowhere left to report a failure
 }
 
+std::string errorLine(std::string_view message)
+{
+    return std::string("cistic-cli: ").append(message) + '\n';
+}
+
 void printError(std::string_view message)
 {
-    printToStandardError(std::string("cistic-cli: ").append(message) + '\n');
+    printToStandardError(errorLine(message));
 }
 
 std::string displayName(const std::string &file)

@@ -95,8 +95,8 @@ int filterToStandardOutput(const Options &options, const std::vector<std::string
             continue;
         }
         // What the tool says should the file shrink while a piece of it is mapped.
-        const std::string lost = "cistic-cli: " + displayName(file) + ": "
-            + os::errorText(os::errnoError(EIO)) + "\n";
+        const std::string lost =
+            errorLine(displayName(file) + ": " + os::errorText(os::errnoError(EIO)));
         for (;;) {
             const os::MappedPiece piece = input.mapNext(lost);
             const std::string_view bytes = piece.bytes();

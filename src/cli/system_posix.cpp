@@ -279,7 +279,6 @@ MappedPiece mapNext(File file, std::size_t least, std::size_t most, std::string_
     const auto skip = static_cast<std::size_t>(offset - start);
     const std::size_t length =
         skip + std::min(most, static_cast<std::size_t>(status.st_size - offset));
-    lostPieceMessage = lost;
     static const bool handled = [] {
         struct sigaction action{};
         action.sa_handler = onLostPiece;
@@ -288,14 +287,18 @@ MappedPiece mapNext(File file, std::size_t least, std::size_t most, std::string_
     }();
     if (!handled)
         return {};
+    lostPieceMessage = lost;
     void *const base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file, start);
-    if (base == MAP_FAILED)
-        return {};
-    ::madvise(base, length, MADV_SEQUENTIAL); // read ahead as read() would
-    if (::lseek(file, start + static_cast<off_t>(length), SEEK_SET) < 0) {
-        ::munmap(base, length);
+    if (base == MAP_FAILED) {
+        lostPieceMessage.clear();
         return {};
     }
+    if (::lseek(file, start + static_cast<off_t>(length), SEEK_SET) < 0) {
+        ::munmap(base, length);
+        lostPieceMessage.clear();
+        return {};
+    }
+    ::madvise(base, length, MADV_SEQUENTIAL); // read ahead as read() would
     return MappedPiece(base, length, skip);
 }
 
