@@ -268,9 +268,6 @@ private slots:
     void inPlaceRefusals();
     void rawBytesPassThrough();
     void streamsInBoundedMemory();
-    void largeFileFromItsOffset_data();
-    void largeFileFromItsOffset();
-    void largeFileShrunkWhileReadIsError();
     void czechFileName();
     void bareLineFeedsInTexts();
     void lineEndedByCrFlowsAtOnce();
@@ -1412,59 +1409,6 @@ void TestCli::streamsInBoundedMemory()
     QCOMPARE(status.readAll().trimmed(), QByteArray("0"));
     // Each line of 31 bytes loses one byte for each of its 7 table letters.
     QCOMPARE(run.out.trimmed().toLongLong(), 10000000LL * 24);
-}
-
-// A large regular file is read through a mapping of it: from wherever its offset stands (here
-// not at the start of a page) to its end, where the offset is left for the next reader. What
-// comes out is what the same bytes through a pipe give.
-void TestCli::largeFileFromItsOffset_data()
-{
-    QTest::addColumn<QString>("command");
-    QTest::newRow("strip") << "strip";
-    QTest::newRow("join") << "join";
-    QTest::newRow("join, all options") << "join --space --paragraphs --dehyphenate";
-}
-
-void TestCli::largeFileFromItsOffset()
-{
-#ifdef Q_OS_WIN
-    QSKIP("Windows reads every file");
-#endif
-    QFETCH(QString, command);
-    QByteArray text;
-    for (int line = 0; text.size() < 3 << 20; ++line)
-        text += QByteArray("Příliš žluťoučký kůň úpěl ďábel-\nské ódy, ") + QByteArray::number(line)
-            + (line % 7 == 0 ? "\n\n" : "\n");
-    const QString path = writeFile(QStringLiteral("large.txt"), text);
-    const Run mapped = runShell(
-        QStringLiteral("(dd bs=4097 count=1 of=/dev/null 2>/dev/null; \"$CLI\" %1; echo end; cat) "
-                       "< '%2'")
-            .arg(command, path));
-    const Run piped =
-        runShell(QStringLiteral("tail -c +4098 '%2' | \"$CLI\" %1; echo end").arg(command, path));
-    QCOMPARE(mapped.exitCode, 0);
-    QVERIFY2(mapped.err.isEmpty(), mapped.err.constData());
-    QVERIFY(piped.out.size() > 2000000);
-    QVERIFY(mapped.out == piped.out);
-}
-
-// Should the file shrink while it is read through its mapping, the bytes that were mapped are
-// gone: that is a read error, reported as one, not a crash or a short text taken for the whole.
-void TestCli::largeFileShrunkWhileReadIsError()
-{
-#ifdef Q_OS_WIN
-    QSKIP("Windows reads every file, and lets no one shorten a file that is mapped");
-#endif
-    const QString path = writeFile(QStringLiteral("shrinks.txt"), QByteArray(4 << 20, 'a'));
-    // The reader waits for the first output, so that the tool is well inside the file, which
-    // the full pipe then keeps it in while the file is cut.
-    const Run run = runShell(
-        QStringLiteral("{ \"$CLI\" strip '%1'; echo \"status $?\" >&2; } "
-                       "| { head -c 1 > /dev/null; : > '%1'; cat > /dev/null; }")
-            .arg(path));
-    QVERIFY2(run.err.contains("cistic-cli: " + path.toUtf8() + ": Input/output error\n"),
-             run.err.constData());
-    QVERIFY2(run.err.endsWith("status 1\n"), run.err.constData());
 }
 
 // Windows hands main() its arguments in the ANSI code page unless the program's manifest

@@ -33,14 +33,9 @@ void printToStandardError(std::string_view text)
     os::writeAll(os::kStandardError, text); // nowhere left to report a failure
 }
 
-std::string errorLine(std::string_view message)
-{
-    return std::string("cistic-cli: ").append(message) + '\n';
-}
-
 void printError(std::string_view message)
 {
-    printToStandardError(errorLine(message));
+    printToStandardError(std::string("cistic-cli: ").append(message) + '\n');
 }
 
 std::string displayName(const std::string &file)

@@ -17,10 +17,7 @@ std::string withArgument(std::string_view pattern, std::string_view argument);
 // `text` on standard error, as it is.
 void printToStandardError(std::string_view text);
 
-// `message` as the tool's line on standard error: "cistic-cli: " + `message` + LF.
-std::string errorLine(std::string_view message);
-
-// errorLine(`message`) on standard error.
+// "cistic-cli: " + `message` on standard error.
 void printError(std::string_view message);
 
 // A file as messages name it: quoted for the shell, "standard input" for "-".

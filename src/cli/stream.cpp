@@ -42,14 +42,6 @@ public:
         return m_error ? 0 : got;
     }
 
-    // The next piece of a large regular file, mapped; nothing where it is read instead.
-    os::MappedPiece mapNext(std::string_view lost)
-    {
-        if (m_file < 0 || m_error)
-            return {};
-        return os::mapNext(m_file, kLeastMapped, kMostMapped, lost);
-    }
-
     const os::Error &error() const { return m_error; }
 
     // A regular file that standard output writes to as well: reading it would read back
@@ -60,13 +52,6 @@ public:
     }
 
 private:
-    // Mapping costs more than reading a small file. The pages of a mapping count as the
-    // tool's own memory while they are mapped, and a piece is mapped only while it is
-    // filtered: so the tool's memory stays as small as when it reads (on 100 MB, pieces of
-    // 2 MB take no more time than pieces of 256 MB).
-    static constexpr std::size_t kLeastMapped = 1 << 20;
-    static constexpr std::size_t kMostMapped = 2 << 20;
-
     os::File m_file = -1;
     bool m_owned = false;
     os::Error m_error;
@@ -93,20 +78,6 @@ int filterToStandardOutput(const Options &options, const std::vector<std::string
             printError(withArgument(tr("%s: input file is output file"), displayName(file)));
             status = 1;
             continue;
-        }
-        // What the tool says should the file shrink while a piece of it is mapped.
-        const std::string lost =
-            errorLine(displayName(file) + ": " + os::errorText(os::errnoError(EIO)));
-        for (;;) {
-            const os::MappedPiece piece = input.mapNext(lost);
-            const std::string_view bytes = piece.bytes();
-            if (bytes.empty())
-                break;
-            anyInputRead = true;
-            for (std::size_t at = 0; at < bytes.size(); at += kChunkSize) {
-                if (printText(filter.feed(bytes.substr(at, kChunkSize))) != 0)
-                    return 1;
-            }
         }
         while (const std::size_t got = input.read(buffer.data(), buffer.size())) {
             anyInputRead = true;

@@ -113,42 +113,6 @@ FileId identify(File file);
 // both are, or on Windows also a disk file that cannot be told apart.
 bool mayReadBack(File input, File output);
 
-// ---- Large files, read through a mapping ----
-
-// The next piece of a regular file, mapped into memory: the tool reads it there, without the
-// system's copy into a buffer of its own (on 100 MB in the page cache, 10 ms of copying for 4
-// of mapping). Unmapped when it goes.
-class MappedPiece
-{
-public:
-    MappedPiece() = default;
-    MappedPiece(void *base, std::size_t length, std::size_t skip)
-        : m_base(base), m_length(length), m_skip(skip)
-    {}
-    ~MappedPiece();
-    MappedPiece(const MappedPiece &) = delete;
-    MappedPiece &operator=(const MappedPiece &) = delete;
-
-    std::string_view bytes() const
-    {
-        return m_base ? std::string_view(static_cast<const char *>(m_base) + m_skip,
-                                         m_length - m_skip)
-                      : std::string_view();
-    }
-
-private:
-    void *m_base = nullptr;
-    std::size_t m_length = 0;
-    std::size_t m_skip = 0; // before the file's offset, where the mapping had to begin
-};
-
-// Up to `most` bytes of `file` from its offset on, mapped, and the offset moved past them.
-// Nothing (and the file untouched) where it is not a regular file, less than `least` of it is
-// left, or the system will not map it: the caller reads it then, as it reads what a file
-// grows by. Should the file shrink while a piece of it is mapped, what was mapped is gone:
-// the tool writes `lost` to standard error and ends with status 1.
-MappedPiece mapNext(File file, std::size_t least, std::size_t most, std::string_view lost);
-
 // ---- In-place editing ----
 
 // `path` with its symbolic links followed link by link (a relative link read from its own

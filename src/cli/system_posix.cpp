@@ -3,7 +3,6 @@
 
 #include "system.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -12,7 +11,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <libintl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -235,71 +233,6 @@ bool mayReadBack(File input, File output)
     struct stat out;
     return ::fstat(input, &in) == 0 && ::fstat(output, &out) == 0 && S_ISREG(out.st_mode)
         && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
-}
-
-namespace {
-
-// What the tool says when a mapped piece is gone (see mapNext()), set before the piece is
-// mapped: a signal handler may only write it and end.
-std::string lostPieceMessage;
-
-void onLostPiece(int signal)
-{
-    if (lostPieceMessage.empty()) { // not a mapped piece: what SIGBUS always does
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    [[maybe_unused]] const ssize_t written =
-        ::write(kStandardError, lostPieceMessage.data(), lostPieceMessage.size());
-    ::_exit(1);
-}
-
-} // namespace
-
-MappedPiece::~MappedPiece()
-{
-    if (m_base) {
-        ::munmap(m_base, m_length);
-        lostPieceMessage.clear();
-    }
-}
-
-MappedPiece mapNext(File file, std::size_t least, std::size_t most, std::string_view lost)
-{
-    struct stat status;
-    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    const off_t offset = ::lseek(file, 0, SEEK_CUR);
-    if (offset < 0 || status.st_size - offset < static_cast<off_t>(least))
-        return {};
-    // A mapping begins at a page.
-    static const auto page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
-    const off_t start = offset / page * page;
-    const auto skip = static_cast<std::size_t>(offset - start);
-    const std::size_t length =
-        skip + std::min(most, static_cast<std::size_t>(status.st_size - offset));
-    static const bool handled = [] {
-        struct sigaction action{};
-        action.sa_handler = onLostPiece;
-        sigemptyset(&action.sa_mask);
-        return ::sigaction(SIGBUS, &action, nullptr) == 0;
-    }();
-    if (!handled)
-        return {};
-    lostPieceMessage = lost;
-    void *const base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file, start);
-    if (base == MAP_FAILED) {
-        lostPieceMessage.clear();
-        return {};
-    }
-    if (::lseek(file, start + static_cast<off_t>(length), SEEK_SET) < 0) {
-        ::munmap(base, length);
-        lostPieceMessage.clear();
-        return {};
-    }
-    ::madvise(base, length, MADV_SEQUENTIAL); // read ahead as read() would
-    return MappedPiece(base, length, skip);
 }
 
 Error followLinks(const std::string &path, std::string &target)

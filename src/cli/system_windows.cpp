@@ -551,15 +551,6 @@ bool mayReadBack(File inputFile, File outputFile)
     return true;
 }
 
-// Windows reads every file: a mapped view whose file cannot be read any more raises an
-// exception that only the compiler's structured handling could catch.
-MappedPiece::~MappedPiece() = default;
-
-MappedPiece mapNext(File, std::size_t, std::size_t, std::string_view)
-{
-    return {};
-}
-
 // Symbolic links are not followed (making one needs a privilege on Windows).
 Error followLinks(const std::string &path, std::string &target)
 {
