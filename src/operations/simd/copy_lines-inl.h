@@ -12,8 +12,11 @@
 using DJ = hn::CappedTag<std::uint8_t, 32>;
 
 // Joins the vectors from p on whose line ends are all plain, and returns where the first one
-// that has a byte to look at closer begins (its bits in `special`, its LFs in `lfBits`), or
-// where fewer than two vectors are left (`special` 0). Every step a vector takes counts, as the
+// that has a byte to look at closer begins, or where fewer than two vectors are left (`special`
+// 0). For that vector, `lfBits` has its LFs, and `special` is not 0: a bit of it is a byte to
+// look at, or (with kParagraphs) the byte before a line's first one after its blanks, where
+// that one is not text; the line's LF comes no later. So the lowest bit of the two together
+// is the first LF or byte to look at. Every step a vector takes counts, as the
 // filter keeps pace with memory only when it takes few: nothing in it calls a function (which
 // would cost every vector its constants: no vector register keeps across a call), and where
 // lines begin is left for afterLastLf() to find once it returns.
@@ -38,10 +41,10 @@ HWY_INLINE const unsigned char *joinPlainVectors(const unsigned char *p, const u
         const auto next = hn::LoadU(d, p + 1);
         const auto lfs = hn::Eq(block, lf);
         lfBits = maskBits(d, lfs);
-        // Bit i: the byte at p[i] needs a closer look: a CR, a line or paragraph separator, or
-        // an LF that plainLineEnd() would not call plain. Most text has neither CR nor E2, and
-        // few lines end in '-' or AD (a soft hyphen's end, but also í's): only a vector with
-        // one of them is looked at closer.
+        // What needs a closer look is a CR, a line or paragraph separator, or an LF that
+        // plainLineEnd() would not call plain. Most text has neither CR nor E2, and few lines
+        // end in '-' or AD (a soft hyphen's end, but also í's): only a vector with one of them
+        // is looked at closer (bit i for the byte at p[i]).
         auto unusual = hn::Or(hn::Eq(block, cr), hn::Eq(block, lead));
         if constexpr (kDehyphenate) {
             const auto before = hn::LoadU(d, p - 1);
@@ -130,7 +133,8 @@ const unsigned char *CopyLinesVector(const unsigned char *begin, const unsigned 
                                      const unsigned char *&lineStart)
 {
     // p > begin + 1 makes p[-2] readable: the chunk's first two bytes go on their own. The
-    // loads reach p[lanes + 1]; the margin of two vectors leaves plainLineEnd() its byte after.
+    // loads reach p[lanes + 1]; the margin of two vectors leaves passPlain() the bytes after
+    // the one it takes.
     while (p - begin < 2 && p < end) {
         if (canStartLineBreak(*p)) {
             if (!passPlain<kSpace, kParagraphs, kDehyphenate>(p, end, out, lineStart))
