@@ -393,7 +393,9 @@ std::string runKernel(detail::FilterKernel kernel, const std::string &text,
     const std::size_t count = text.size() - 2;
     constexpr char kGuard = '\xA5';
     std::string out(count + 64, kGuard);
-    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    // In storage of exactly its size, so that the sanitizers see a read past either end.
+    const std::vector<unsigned char> input(text.begin(), text.end());
+    const unsigned char *in = input.data();
     const std::size_t written = kernel(in, count, reinterpret_cast<unsigned char *>(out.data()),
                                        settings, state);
     const bool guardKept = out.find_first_not_of(kGuard, count) == std::string::npos;
@@ -486,7 +488,9 @@ std::string runCopyLoop(detail::CopyLines copy, const std::string &text, std::si
     constexpr char kGuard = '\xA5';
     constexpr std::size_t kSlack = 64;
     std::string out(text.size() + kSlack + 64, kGuard);
-    const auto *begin = reinterpret_cast<const unsigned char *>(text.data());
+    // In storage of exactly its size, so that the sanitizers see a read past either end.
+    const std::vector<unsigned char> input(text.begin(), text.end());
+    const unsigned char *begin = input.data();
     auto *const outStart = reinterpret_cast<unsigned char *>(out.data());
     unsigned char *to = outStart;
     const unsigned char *lineStart = begin + start;
