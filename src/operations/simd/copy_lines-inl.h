@@ -36,7 +36,9 @@ HWY_INLINE const unsigned char *joinPlainVectors(const unsigned char *p, const u
     const auto softHyphenSecond = hn::Set(d, kSoftHyphenSecond);
     unsigned char *out = outRef;
     special = 0;
-    for (; end - p >= 2 * lanes; p += lanes) {
+    // Past `stop` fewer than two vectors are left (one comparison a vector, not three steps).
+    const unsigned char *const stop = p + std::max<std::ptrdiff_t>(end - p - 2 * lanes + 1, 0);
+    for (; p < stop; p += lanes) {
         const auto block = hn::LoadU(d, p);
         const auto next = hn::LoadU(d, p + 1);
         const auto lfs = hn::Eq(block, lf);
