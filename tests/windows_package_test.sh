@@ -23,16 +23,9 @@ wine=$2
 wineserver=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-# No Mono or Gecko installers; no winemenubuilder, which copies the installer's Start-menu
-# entry into $HOME's menus, pointing at a prefix that is gone after the test.
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+. "$here/../windows/wine-env.sh"
 unset WINEPATH
-# With a display and no D-Bus session, Wine's device host has libdbus start one, which leaves
-# its address in ~/.dbus; an address that fails keeps Wine from it (Wine needs none).
-export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}"
-# Mesa, which Wine's X11 driver loads for OpenGL, keeps compiled shaders in ~/.cache.
-export MESA_SHADER_CACHE_DISABLE=true
 cleanup() {
     "$wineserver" -k 2> /dev/null || true
     rm -rf "$work"
