@@ -20,12 +20,10 @@ string(JOIN ";" CISTIC_WINEPATH ${winepath})
 
 set(CISTIC_WINEPREFIX ${PROJECT_BINARY_DIR}/wine/prefix)
 
-# The fonts the tests measure with: those of fonts-dejavu-core, as a fresh Debian has them in
-# its DejaVu folder, without what fonts-dejavu-extra adds there on another machine.
+# The fonts the tests measure with: fonts-dejavu-core's.
 set(CISTIC_WINE_FONTS ${PROJECT_BINARY_DIR}/wine/fonts)
 file(REMOVE_RECURSE ${CISTIC_WINE_FONTS})
-foreach(font DejaVuSans DejaVuSans-Bold DejaVuSansMono DejaVuSansMono-Bold DejaVuSerif
-             DejaVuSerif-Bold)
+foreach(font IN LISTS CISTIC_DEJAVU_CORE_FONTS)
     file(COPY /usr/share/fonts/truetype/dejavu/${font}.ttf DESTINATION ${CISTIC_WINE_FONTS})
 endforeach()
 configure_file(windows/wine-run.sh.in ${PROJECT_BINARY_DIR}/wine-run.sh

@@ -5,10 +5,12 @@
 
 set(qt_bin ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS})
 set(qt_plugins ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
-install(FILES ${qt_bin}/Qt6Core.dll ${qt_bin}/Qt6Gui.dll ${qt_bin}/Qt6Widgets.dll
-        DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${qt_plugins}/platforms/qwindows.dll DESTINATION platforms)
-install(FILES ${qt_plugins}/styles/qwindowsvistastyle.dll DESTINATION styles)
+set(qt_dlls ${qt_bin}/Qt6Core.dll ${qt_bin}/Qt6Gui.dll ${qt_bin}/Qt6Widgets.dll)
+set(qt_platform ${qt_plugins}/platforms/qwindows.dll)
+set(qt_style ${qt_plugins}/styles/qwindowsvistastyle.dll)
+install(FILES ${qt_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${qt_platform} DESTINATION platforms)
+install(FILES ${qt_style} DESTINATION styles)
 install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_cs.qm
         DESTINATION translations)
 if(MINGW)
@@ -17,9 +19,7 @@ if(MINGW)
     # Every binary the packages ship, as built (with the symbols that stripping takes): the
     # licence test looks in them for third-party code that the notices must name.
     set_property(GLOBAL PROPERTY CISTIC_SHIPPED_BINARIES
-        $<TARGET_FILE:cistic> $<TARGET_FILE:cistic-cli>
-        ${qt_bin}/Qt6Core.dll ${qt_bin}/Qt6Gui.dll ${qt_bin}/Qt6Widgets.dll
-        ${qt_plugins}/platforms/qwindows.dll ${qt_plugins}/styles/qwindowsvistastyle.dll
+        $<TARGET_FILE:cistic> $<TARGET_FILE:cistic-cli> ${qt_dlls} ${qt_platform} ${qt_style}
         ${CISTIC_MINGW_RUNTIME_DLLS})
 elseif(MSVC)
     set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -191,6 +191,9 @@ ${CMAKE_MATCH_2}, as ${words} builds it")
     configure_file(windows/licences/README.txt.in ${licences}/README.txt @ONLY
                    NEWLINE_STYLE CRLF)
     install(FILES ${licences}/README.txt DESTINATION licences)
+    # The notices that the licence test holds the shipped binaries against.
+    set_property(GLOBAL PROPERTY CISTIC_LICENCE_NOTICES
+        ${CMAKE_CURRENT_SOURCE_DIR}/windows/licences/Qt-third-party.txt ${licences}/README.txt)
 endif()
 # The documentation as text, for Windows has no man: the manual pages, English and Czech, and
 # the README's part on Windows. Windows' line ends, as the licences have them.

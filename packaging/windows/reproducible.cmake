@@ -4,10 +4,8 @@
 # takes out of the zip the times it stored nonetheless (of access and of the inode's change,
 # which no one can set). The time is SOURCE_DATE_EPOCH's where it is set, else the commit's,
 # else (a build from an unpacked source archive, whose files keep the commit's time) that of
-# the top CMakeLists.txt.
-if(NOT CMAKE_HOST_UNIX)
-    return() # a native Windows build: no touch, no strip-nondeterminism
-endif()
+# the top CMakeLists.txt. A native Windows build has neither touch nor strip-nondeterminism:
+# it gets only the installer's sorted lists.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(epoch $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -19,9 +17,11 @@ else()
     endif()
 endif()
 if(NOT CPACK_PACKAGE_FILES) # before packing
-    execute_process(COMMAND find ${CPACK_TEMPORARY_INSTALL_DIRECTORY}
-                            -exec touch -h -d @${epoch} {} +
-                    COMMAND_ERROR_IS_FATAL ANY)
+    if(CMAKE_HOST_UNIX)
+        execute_process(COMMAND find ${CPACK_TEMPORARY_INSTALL_DIRECTORY}
+                                -exec touch -h -d @${epoch} {} +
+                        COMMAND_ERROR_IS_FATAL ANY)
+    endif()
     if(CPACK_GENERATOR STREQUAL "NSIS")
         # makensis's File /r, and CPack's lists of what to delete, take the files in the order
         # the file system lists them, which differs between file systems (tmpfs, ext4): the
@@ -54,7 +54,7 @@ if(NOT CPACK_PACKAGE_FILES) # before packing
         file(WRITE ${stage}-install.nsh "${install}")
         file(WRITE ${stage}-uninstall.nsh "${uninstall}")
     endif()
-else()
+elseif(CMAKE_HOST_UNIX)
     find_program(STRIP_NONDETERMINISM strip-nondeterminism REQUIRED)
     foreach(package IN LISTS CPACK_PACKAGE_FILES)
         if(package MATCHES "\\.zip$")
