@@ -371,7 +371,7 @@ void testUtf8()
     for (const unsigned char a : bytes) {
         for (const unsigned char b : bytes) {
             for (const unsigned char c : bytes) {
-                text = {static_cast<char>(a)};
+                text.assign(1, static_cast<char>(a));
                 checkText();
                 text += static_cast<char>(b);
                 checkText();

@@ -7,13 +7,10 @@
 
 #include "czech_letters.h"
 #include "filter_types.h"
-#include "join_lines.h"
 #include "line_breaks.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
-#include <string_view>
 #include <type_traits>
 
 namespace cistic::detail {

@@ -68,6 +68,13 @@ public:
     }
 };
 
+// JoinFilter's copy loop (join_lines.h) for one set of options, and what gives it for a set of
+// option bits (kCopySpace, kCopyParagraphs, kCopyDehyphenate).
+using CopyLines = const unsigned char *(*)(const unsigned char *begin, const unsigned char *p,
+                                           const unsigned char *end, unsigned char *&out,
+                                           const unsigned char *&lineStart);
+using CopyLinesFor = CopyLines (*)(unsigned options);
+
 struct FilterSettings
 {
     LineBreaks lineBreaks;

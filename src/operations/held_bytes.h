@@ -73,7 +73,7 @@ void consumeAfterHeld(unsigned char (&held)[kHeld], std::size_t &heldCount,
     const std::size_t consumed = consume(in, size);
     heldCount = size - consumed;
     assert(heldCount <= kHeld);
-    copyHeld(held, in + consumed, heldCount);
+    std::memcpy(held, in + consumed, heldCount);
 }
 
 } // namespace cistic::detail

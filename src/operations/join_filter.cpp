@@ -13,12 +13,7 @@
 #include "unicode_letters.h"
 #include "utf8.h"
 
-#include <algorithm>
-#include <bit>
-#include <cassert>
-#include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 
 namespace cistic {

@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include "filter_types.h"
 #include "line_breaks.h"
 
 #include <bit>
@@ -131,10 +132,6 @@ const unsigned char *copyLinesPortable(const unsigned char * /*begin*/, const un
 }
 
 // The copy loop for a set of options: kCopySpace, kCopyParagraphs, kCopyDehyphenate.
-using CopyLines = const unsigned char *(*)(const unsigned char *begin, const unsigned char *p,
-                                           const unsigned char *end, unsigned char *&out,
-                                           const unsigned char *&lineStart);
-using CopyLinesFor = CopyLines (*)(unsigned options);
 inline constexpr unsigned kCopySpace = 1;
 inline constexpr unsigned kCopyParagraphs = 2;
 inline constexpr unsigned kCopyDehyphenate = 4;

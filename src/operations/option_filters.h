@@ -17,6 +17,7 @@
 #pragma once
 
 #include "text_filter.h"
+#include "utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -113,7 +114,7 @@ private:
     // What the next line begins with, as far as the line before needs to know.
     struct NextLine
     {
-        char32_t first = 0xFFFFFFFF; // no character
+        char32_t first = utf8::kInvalid; // no character
         bool capitals = false;       // the word it begins is written in capitals only
     };
 
@@ -130,13 +131,8 @@ private:
     void writeSeparator(unsigned char *&out) const;
     void endAsUsual(bool nextLineFollows, unsigned char *&out) const;
 
-    using CopyLines = const unsigned char *(*)(const unsigned char *begin,
-                                               const unsigned char *p, const unsigned char *end,
-                                               unsigned char *&out,
-                                               const unsigned char *&lineStart);
-
     JoinOptions m_options;
-    CopyLines m_copyLines; // join_lines.h: for the options and the processor
+    detail::CopyLines m_copyLines; // join_lines.h: for the options and the processor
     bool m_inLine = false;        // some of the current line is consumed
     Pending m_pending = Pending::None;
     bool m_capitalsBefore = false; // Pending::Hyphen: the word before it is in capitals

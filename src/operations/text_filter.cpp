@@ -6,7 +6,6 @@
 #include "held_bytes.h"
 
 #include <cassert>
-#include <cstring>
 #include <utility>
 
 namespace cistic {

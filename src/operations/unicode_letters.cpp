@@ -32,11 +32,6 @@ bool contains(const CodePointRange (&table)[kSize], char32_t codePoint)
 
 } // namespace
 
-const char *unicodeVersion()
-{
-    return kUnicodeVersion;
-}
-
 bool isLetter(char32_t codePoint)
 {
     if (codePoint < 0x80)

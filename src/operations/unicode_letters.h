@@ -7,9 +7,6 @@
 
 namespace cistic {
 
-// The Unicode version of the tables: "14.0.0".
-const char *unicodeVersion();
-
 // General category L (Lu, Ll, Lt, Lm, Lo).
 bool isLetter(char32_t codePoint);
 
