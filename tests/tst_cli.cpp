@@ -261,6 +261,7 @@ private slots:
     void inPlaceUnchangedFileUntouched();
     void inPlaceFileNamedTwice_data();
     void inPlaceFileNamedTwice();
+    void inPlaceNamesTheFileNamedBefore();
     void inPlaceRefusesSocket();
     void inPlaceKeepsAccessRules_data();
     void inPlaceKeepsAccessRules();
@@ -930,16 +931,10 @@ void TestCli::keepLineEnds()
     QFETCH(QByteArray, expected);
 
     const std::string text = pieces.join().toStdString();
-    std::string withBases; // the decomposed letters of the reference, left to right
-    for (std::size_t i = 0; i < text.size();) {
-        const auto &table = reference::decomposedLetters();
-        const auto letter = std::find_if(table.begin(), table.end(), [&](const auto &row) {
-            return options.contains(u"--decomposed") && text.compare(i, row.first.size(), row.first) == 0;
-        });
-        withBases += letter == table.end() ? text[i] : letter->second;
-        i += letter == table.end() ? 1 : letter->first.size();
-    }
-    QCOMPARE(QByteArray::fromStdString(reference::removeCzechCharacters(withBases)), expected);
+    const std::string model = options.contains(u"--decomposed")
+        ? reference::stripDecomposed(text, cistic::LineBreaks::Keep)
+        : reference::removeCzechCharacters(text);
+    QCOMPARE(QByteArray::fromStdString(model), expected);
 
     const QStringList arguments = QStringList{"strip", "--keep-line-ends"} + options;
     const Run run = runCli(arguments, pieces.join());
@@ -1203,6 +1198,26 @@ void TestCli::inPlaceFileNamedTwice()
     QCOMPARE(run.err, message);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(snapshot(folder.path()), expected);
+}
+
+// An unchanged file's new copy is removed again, and the system may give its number to the
+// next new file: a file named twice must then be told the same as itself, not as the
+// unchanged one.
+void TestCli::inPlaceNamesTheFileNamedBefore()
+{
+    QTemporaryDir folder(m_dir.filePath(QStringLiteral("before-XXXXXX")));
+    QVERIFY(folder.isValid());
+    const QDir dir(folder.path());
+    for (const auto &[name, text] : {std::pair{"a", QByteArray("plain\n")},
+                                     std::pair{"b", QByteArray("kůň\n")}}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    }
+    const Run run = runCli({"strip", "-i", "a", "b", "b"}, {}, folder.path());
+    QCOMPARE(run.err, QByteArray("cistic-cli: b: the same file as b, not edited again\n"));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(snapshot(folder.path()),
+             (QMap<QString, QByteArray>{{"a", "plain\n"}, {"b", "kun\n"}}));
 }
 
 // A socket, as a FIFO, is not a file to replace; opening it would fail with another error.

@@ -218,6 +218,7 @@ bool InPlaceEdit::commit(const std::string &backupSuffix)
         // The new file is the original's copy: as the backup, or for nothing.
         if (backupSuffix.empty()) {
             os::close(output);
+            m_resultId = {}; // no file is left to be named again
             return true; // the destructor removes it
         }
         if (const os::Error error = os::syncAndClose(output))
@@ -310,8 +311,9 @@ int editInPlace(const Options &options, const std::vector<std::string> &files)
             || !edit.commit(options.backupSuffix)) {
             reportInPlaceFailure(file, edit);
             status = 1;
+        } else if (edit.result().known) {
+            edited.emplace_back(edit.result(), file);
         }
-        edited.emplace_back(edit.result(), file);
     }
     return status;
 }
