@@ -3,7 +3,6 @@
 
 #include "command_line.h"
 #include "in_place.h"
-#include "messages.h"
 #include "stream.h"
 #include "system.h"
 
@@ -14,7 +13,7 @@
 int main(int argc, char *argv[])
 {
     using namespace cistic::cli;
-    setUpLanguage();
+    os::setUpLanguage(); // first: the locale and the language of every text
     os::prepareStandardStreams();
     const std::vector<std::string> arguments = os::arguments(argc, argv);
     const CommandLine commandLine =

@@ -7,11 +7,6 @@
 
 namespace cistic::cli {
 
-void setUpLanguage()
-{
-    os::setUpLanguage();
-}
-
 const char *tr(const char *english)
 {
     return os::translate(english);

@@ -13,9 +13,6 @@
 
 namespace cistic::cli {
 
-// Sets the C locale from the environment and chooses the language; call once, first.
-void setUpLanguage();
-
 // `english` in the user's language; `english` itself when there is no translation.
 const char *tr(const char *english);
 

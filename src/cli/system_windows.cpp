@@ -6,6 +6,8 @@
 
 #include "system.h"
 
+#include "utf8.h"
+
 #include <windows.h>
 
 #include <aclapi.h>
@@ -109,6 +111,15 @@ Error runtimeError()
     return Error{errno != 0 ? errno : EIO, 0};
 }
 
+// After _wopen(path) failed. A wildcard pattern that matched nothing reaches us as it was
+// typed; no file has such a name, and "missing" says so better than the system's "invalid name".
+Error openError(const std::string &path)
+{
+    if (_doserrno == ERROR_INVALID_NAME && std::strpbrk(path.c_str(), "*?"))
+        return Error{ENOENT, ERROR_FILE_NOT_FOUND};
+    return runtimeError();
+}
+
 std::string toUtf8(const wchar_t *text, int length)
 {
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
@@ -117,7 +128,7 @@ std::string toUtf8(const wchar_t *text, int length)
     return result;
 }
 
-std::wstring wide(const std::string &utf8)
+std::wstring wide(std::string_view utf8)
 {
     const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
                                            static_cast<int>(utf8.size()), nullptr, 0);
@@ -150,6 +161,7 @@ struct ConsoleInput
     std::string pending;
     wchar_t highSurrogate = 0; // the first half of a character whose second is still to come
     bool ended = false;        // a Ctrl+Z was typed
+    enum class Kind { Unknown, Console, Other } kind = Kind::Unknown;
 };
 
 // As the C runtime reads a console in text mode, a Ctrl+Z ends the input (typed at the start
@@ -191,19 +203,6 @@ Error readConsole(HANDLE handle, ConsoleInput &input, char *buffer, std::size_t 
     return {};
 }
 
-// The length of `bytes` without an unfinished UTF-8 character at its end.
-std::size_t wholeCharacters(std::string_view bytes)
-{
-    for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
-        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
-        if ((byte & 0xC0) == 0x80)
-            continue; // a continuation byte: look further back for its lead
-        const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return needed > back ? bytes.size() - back : bytes.size();
-    }
-    return bytes.size();
-}
-
 // What a console is shown, per descriptor: whether it is a console at all (unknown until the
 // first write), and an unfinished character kept for the next write.
 struct ConsoleOutput
@@ -218,10 +217,12 @@ bool writeConsole(HANDLE handle, ConsoleOutput &output, std::string_view bytes, 
 {
     std::string text = std::exchange(output.unfinished, std::string());
     text.append(bytes);
-    const std::size_t whole = wholeCharacters(text);
+    const std::size_t whole =
+        text.size()
+        - utf8::incompleteTail(reinterpret_cast<const unsigned char *>(text.data()), text.size());
     output.unfinished = text.substr(whole);
     std::wstring_view rest;
-    const std::wstring wideText = wide(text.substr(0, whole));
+    const std::wstring wideText = wide(std::string_view(text).substr(0, whole));
     for (rest = wideText; !rest.empty() || output.kind == ConsoleOutput::Kind::Unknown;) {
         // A piece of a size every console takes, never half a character.
         std::size_t piece = std::min<std::size_t>(rest.size(), 8192);
@@ -450,13 +451,7 @@ Error openForReading(const std::string &path, File &file)
 {
     _doserrno = 0;
     file = ::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
-    if (file >= 0)
-        return {};
-    // A wildcard pattern that matched nothing reaches us as it was typed; no file has such a
-    // name, and "missing" says so better than the system's "invalid name".
-    if (_doserrno == ERROR_INVALID_NAME && std::strpbrk(path.c_str(), "*?"))
-        return Error{ENOENT, ERROR_FILE_NOT_FOUND};
-    return runtimeError();
+    return file >= 0 ? Error{} : openError(path);
 }
 
 void close(File file)
@@ -467,8 +462,13 @@ void close(File file)
 Error read(File file, char *buffer, std::size_t size, std::size_t &got)
 {
     if (file == kStandardInput) {
-        DWORD mode;
-        if (const HANDLE handle = handleOf(file); ::GetConsoleMode(handle, &mode))
+        const HANDLE handle = handleOf(file);
+        if (consoleInput.kind == ConsoleInput::Kind::Unknown) {
+            DWORD mode;
+            consoleInput.kind = ::GetConsoleMode(handle, &mode) ? ConsoleInput::Kind::Console
+                                                                : ConsoleInput::Kind::Other;
+        }
+        if (consoleInput.kind == ConsoleInput::Kind::Console)
             return readConsole(handle, consoleInput, buffer, size, got);
     }
     _doserrno = 0;
@@ -487,8 +487,10 @@ Error writeAll(File file, std::string_view bytes)
     const HANDLE handle = handleOf(file);
     if (file == kStandardOutput || file == kStandardError) {
         ConsoleOutput &console = consoleOutputs[file];
+        if (console.kind == ConsoleOutput::Kind::Unknown && !mayBeConsole(handle))
+            console.kind = ConsoleOutput::Kind::Other;
         Error error;
-        if (console.kind != ConsoleOutput::Kind::Other && mayBeConsole(handle)
+        if (console.kind != ConsoleOutput::Kind::Other
             && writeConsole(handle, console, bytes, error))
             return error;
     }
@@ -563,14 +565,15 @@ Error followLinks(const std::string &path, std::string &target)
 Error openOriginal(const std::string &path, File &file, bool &regular)
 {
     file = -1;
-    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    const std::wstring name = wide(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     regular = attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (!regular)
         return {};
     _doserrno = 0;
-    file = ::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
+    file = ::_wopen(name.c_str(), _O_RDONLY | _O_BINARY);
     if (file < 0)
-        return runtimeError();
+        return openError(path);
     struct _stat64 status;
     regular = ::GetFileType(handleOf(file)) == FILE_TYPE_DISK && ::_fstat64(file, &status) == 0
         && (status.st_mode & _S_IFREG);
