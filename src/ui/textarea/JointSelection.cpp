@@ -28,8 +28,9 @@ bool jointInsideWord(const QTextBlock &block)
 {
     if (!TextBlocks::isJoint(block) || block.length() <= 1 || block.previous().length() <= 1)
         return false;
-    return isWordCharacter(block.previous().text().back())
-           && isWordCharacter(block.text().front());
+    const QTextDocument *const document = block.document();
+    return isWordCharacter(document->characterAt(block.position() - 2))
+           && isWordCharacter(document->characterAt(block.position()));
 }
 
 } // namespace
@@ -210,6 +211,20 @@ std::optional<QTextCursor> JointSelection::afterMove(const QMouseEvent *event,
     return extendedByUnit(before, event->position());
 }
 
+// The width of the word [start, end) on one row. A word may be a whole line of megabytes (no
+// spaces in it): it is measured once for all the moves of a drag, not on every move.
+qreal JointSelection::wordWidth(const QFontMetricsF &metrics, int start, int end) const
+{
+    const int revision = m_area->document()->revision();
+    if (m_measured.start != start || m_measured.end != end || m_measured.revision != revision
+        || m_measured.font != m_area->font()) {
+        m_measured = {start, end, revision, m_area->font(),
+                      metrics.horizontalAdvance(
+                          TextBlocks::logicalText(m_area->document(), start, end))};
+    }
+    return m_measured.width;
+}
+
 // After a double or a triple click, Qt extends the selection from the word or block it
 // selected itself: here a drag extends it from the whole word or line, over joints, by Qt's
 // own rules for what is under the mouse. `before` is the selection before Qt's move.
@@ -262,14 +277,15 @@ QTextCursor JointSelection::extendedByUnit(const QTextCursor &before, const QPoi
             bool toStart = mouse.x() - first.x() < last.x() - mouse.x();
             if (first.top() != last.top()) {
                 const QFontMetricsF metrics(m_area->font());
-                const qreal width = metrics.horizontalAdvance(
-                    TextBlocks::logicalText(m_area->document(), wordStart, wordEnd));
-                word.setPosition(at);
-                const qreal x = metrics.horizontalAdvance(
-                                    TextBlocks::logicalText(m_area->document(), wordStart, at))
-                                + mouse.x() - m_area->cursorRect(word).x();
+                const qreal width = wordWidth(metrics, wordStart, wordEnd);
                 over = width <= m_area->viewport()->width() - 2 * m_area->document()->documentMargin();
-                toStart = x < width - x;
+                if (over) {
+                    word.setPosition(at);
+                    const qreal x = metrics.horizontalAdvance(
+                                        TextBlocks::logicalText(m_area->document(), wordStart, at))
+                                    + mouse.x() - m_area->cursorRect(word).x();
+                    toStart = x < width - x;
+                }
             }
             if (over) {
                 cursor.setPosition(at < m_unitSelection.position() ? end : start);

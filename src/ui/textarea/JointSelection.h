@@ -15,11 +15,13 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QPoint>
 #include <QTextCursor>
 
 #include <optional>
 
+class QFontMetricsF;
 class QKeyEvent;
 class QMouseEvent;
 class QPlainTextEdit;
@@ -50,6 +52,7 @@ public:
 
 private:
     QTextCursor extendedByUnit(const QTextCursor &before, const QPointF &mouse) const;
+    qreal wordWidth(const QFontMetricsF &metrics, int start, int end) const;
 
     QPlainTextEdit *const m_area;
     // When and where the last double click was, to know a third click for a triple click.
@@ -59,4 +62,14 @@ private:
     enum class DragUnit { None, Word, Line };
     DragUnit m_dragUnit = DragUnit::None;
     QTextCursor m_unitSelection;
+    // The word a drag measured last, in the document's revision and the font it measured in.
+    struct MeasuredWord
+    {
+        int start = -1;
+        int end = -1;
+        int revision = -1;
+        QFont font;
+        qreal width = 0;
+    };
+    mutable MeasuredWord m_measured;
 };

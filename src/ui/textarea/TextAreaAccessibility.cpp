@@ -321,7 +321,8 @@ private:
     // whole whatever its length, and read across the joints in it. [first, second).
     std::pair<int, int> wordAround(int offset) const
     {
-        const auto [lineStart, lineEnd] = lineAround(offset);
+        const int lineStart = 0;
+        const int lineEnd = characterCount();
         // Two characters beyond the space, for the rules that look past a boundary. The text
         // is read around the offset, and further while no space shows: a line of megabytes is
         // not read for each word.

@@ -44,9 +44,6 @@ inline constexpr int kJointProperty = QTextFormat::UserProperty;
 // The bound, in UTF-16 units, that the areas keep their blocks within unless told otherwise.
 inline constexpr qsizetype kDefaultBound = 4096;
 
-// The most UTF-16 units one character takes: a surrogate pair.
-inline constexpr int kLongestCharacter = 2;
-
 // Past this many lines, an inserted text's short lines share blocks, separated by U+2028: a
 // block of its own per line costs Qt a few hundred bytes and a layout object each.
 inline constexpr qsizetype kPackedLineCount = 100000;
