@@ -1056,16 +1056,7 @@ void TestLargeText::dropsKeepLines()
     for (QMimeData *data : {&fromOutside, fromOtherArea.get()}) {
         PlainTextArea &area = *window.memo2;
         area.setTextInBlocks(text);
-        QTextCursor cursor(area.document());
-        cursor.setPosition(documentPosition(area, at));
-        const QPoint point = area.cursorRect(cursor).center();
-        QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, {});
-        QApplication::sendEvent(area.viewport(), &enter);
-        QDragMoveEvent move(point, Qt::CopyAction, data, Qt::LeftButton, {});
-        QApplication::sendEvent(area.viewport(), &move);
-        QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, {});
-        QApplication::sendEvent(area.viewport(), &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(dropAt(area, documentPosition(area, at), data));
 
         const QString expected = QString(text).insert(at, pastedText(dropped));
         QCOMPARE(visible(area.logicalText()), visible(expected));
@@ -1193,22 +1184,7 @@ void TestLargeText::contextMenuEditsKeepLines()
     select(area, 3, 8);
     QGuiApplication::clipboard()->setText("X\nY");
 
-    bool chosen = false;
-    QTimer::singleShot(0, &area, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        for (QAction *item : menu->actions()) {
-            if (item->objectName() == action) {
-                item->trigger();
-                chosen = true;
-            }
-        }
-        menu->close();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
-                            area.viewport()->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(area.viewport(), &event);
-    QTRY_VERIFY(chosen);
+    QVERIFY(chooseFromMenu(area, action));
     QCOMPARE(visible(area.logicalText()), visible(result));
     QVERIFY2(TextBlocks::isNormal(area.document(), 0, area.document()->characterCount() - 1,
                                   area.blockBound()),
